@@ -1,0 +1,35 @@
+# make run: install, build and start Marne.  make test: install, build, run every test.
+PRESET ?= default
+BUILD  := build
+JOBS   := $(shell nproc)
+
+.PHONY: deps configure build run test bench asan clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	    echo "No display found: rendering the windows to $(BUILD)/screenshots instead."; \
+	    ./$(BUILD)/marne --screenshot $(BUILD)/screenshots; \
+	else \
+	    ./$(BUILD)/marne; \
+	fi
+
+test: build
+	@ctest --preset $(PRESET) -j $(JOBS)
+
+asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+bench: build
+	@bench/startup
+
+clean:
+	rm -rf build build-debug build-asan

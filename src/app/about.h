@@ -1,0 +1,19 @@
+// The About window: a fixed dialog with an OK button, always opened at the top
+// left corner of the screen.
+#pragma once
+
+#include "platform/forms/form.h"
+
+class about final : public forms::Form {
+  public:
+    about();
+
+    forms::Label& Label1;
+    forms::CommandButton& Command1;
+
+  private:
+    void Form_Load() override;
+    void Command1_Click();
+};
+
+const forms::FormSpec& aboutLayout();

@@ -1,0 +1,6 @@
+// Centres a loaded window on the screen without showing it.
+#pragma once
+
+#include "platform/forms/form.h"
+
+void CenterForm(forms::Form& F);

@@ -1,0 +1,41 @@
+#include "app/marne1.h"
+
+#include "app/about.h"
+#include "app/center_form.h"
+#include "platform/forms/engine.h"
+
+marne1::marne1()
+    : Form(marne1Layout()), Demo(control<forms::Frame>("Demo")),
+      Text1(control<forms::TextBox>("Text1")), Command1(control<forms::CommandButton>("Command1")),
+      Picture1(control<forms::PictureBox>("Picture1")),
+      Command2(control<forms::CommandButton>("Command2")),
+      Command3(control<forms::CommandButton>("Command3")),
+      Command4(control<forms::CommandButton>("Command4")),
+      Command5(control<forms::CommandButton>("Command5")), Label1(control<forms::Label>("Label1")),
+      Command6(control<forms::CommandButton>("Command6")) {
+    Command1.onClick(&marne1::Command1_Click);
+    Text1.onMouseDown(&marne1::Text1_MouseDown);
+    Text1.onDragDrop(&marne1::Text1_DragDrop);
+}
+
+void marne1::Form_Load() {
+    forms::form<about>().show();
+    CenterForm(*this);
+}
+
+void marne1::Command1_Click() {
+    forms::end();
+}
+
+void marne1::Text1_MouseDown(int Button, int, float, float) {
+    if (Button != forms::RightButton)
+        return;
+    Text1.drag();
+    Text1.setDragIcon(Picture1.picture());
+    Text1.drag(forms::DragBegin);
+}
+
+void marne1::Text1_DragDrop(forms::Control& Source, float, float) {
+    Text1.drag(forms::DragEnd);
+    Text1.setSelText(Source.text());
+}

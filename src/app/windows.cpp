@@ -1,0 +1,10 @@
+#include "app/windows.h"
+
+#include "app/about.h"
+#include "app/marne1.h"
+#include "platform/forms/engine.h"
+
+void registerWindows() {
+    forms::registerWindow<marne1>("marne1");
+    forms::registerWindow<about>("about");
+}

@@ -1,0 +1,1 @@
+// Keeps the core library non-empty whatever folders add to it.

@@ -1,0 +1,219 @@
+// The command line: start the program, render every window to PNG, or tell
+// what it can do.
+#include "app/marne1.h"
+#include "app/windows.h"
+#include "platform/forms/engine.h"
+#include "platform/forms/widgets.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSocketNotifier>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef MARNE_VERSION
+#define MARNE_VERSION "0"
+#endif
+
+namespace {
+
+const char* usage = R"(Usage: marne [OPTION]...
+Desktop accessories: a drag-and-drop calculator, a desk clock, a month
+calendar and a date picker, opened from the start window "Marne Demo".
+
+Options:
+  --screenshot DIR   render every window to DIR/<window name>.png and exit
+  --help             show this help and exit
+  --version          show the version and exit
+
+Qt's own options (-style NAME, -platform NAME, ...) are accepted as well; the
+"Windows" style is used unless -style or QT_STYLE_OVERRIDE chooses another.
+
+Settings are kept in $MARNE_CONFIG_DIR, else $XDG_CONFIG_HOME/marne, else
+~/.config/marne.
+
+Exit status: 0 on success, 2 for a wrong command line.
+)";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "marne: %s\n", message.c_str());
+    std::fprintf(stderr, "Try 'marne --help' for more information.\n");
+    return 2;
+}
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    std::string screenshotDir;
+    bool screenshot = false;
+    bool styleGiven = false;
+};
+
+// Our own options are long ones; single-dash options belong to Qt.
+bool parse(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--screenshot" || a.rfind("--screenshot=", 0) == 0) {
+            if (a == "--screenshot") {
+                if (i + 1 >= argc) {
+                    error = "option '--screenshot' needs a directory";
+                    return false;
+                }
+                o.screenshotDir = argv[++i];
+            } else {
+                o.screenshotDir = a.substr(std::strlen("--screenshot="));
+            }
+            if (o.screenshotDir.empty()) {
+                error = "option '--screenshot' needs a directory";
+                return false;
+            }
+            o.screenshot = true;
+        } else if (a.rfind("--", 0) == 0) {
+            error = "unknown option '" + a + "'";
+            return false;
+        } else if (a == "-style" || a.rfind("-style=", 0) == 0) {
+            o.styleGiven = true;
+        }
+    }
+    return true;
+}
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    char c = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+}
+
+// A logout must not lose what the windows keep: SIGTERM and SIGHUP unload every
+// window normally (their unload handlers run), then the program exits 0.
+void watchSignals(QApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        char c;
+        [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
+        notifier->setEnabled(false);
+        forms::terminate();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+// A plain title bar above the client area, so that a picture shows the caption.
+QImage withFrame(forms::Form& f, const QImage& client) {
+    auto* w = reinterpret_cast<QWidget*>(f.window());
+    if (w->windowFlags() & Qt::FramelessWindowHint)
+        return client;
+    const int border = 3, title = 20;
+    QImage out(client.width() + 2 * border, client.height() + title + 2 * border,
+               QImage::Format_RGB32);
+    out.fill(QColor(192, 192, 192));
+    QPainter p(&out);
+    p.setPen(Qt::black);
+    p.drawRect(out.rect().adjusted(0, 0, -1, -1));
+    QRect bar(border, border, client.width(), title - 1);
+    p.fillRect(bar, QColor(0, 0, 128));
+    QFont font = forms::detail::qtFont({"MS Sans Serif", 8.25, true});
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(bar, Qt::AlignCenter, QString::fromStdString(f.caption()));
+    p.drawImage(border, border + title, client);
+    return out;
+}
+
+int screenshots(const std::string& dirName) {
+    QDir dir(QString::fromStdString(dirName));
+    if (!dir.mkpath(".") || !QFileInfo(dir.absolutePath()).isWritable())
+        return fail("cannot write screenshots to '" + dirName + "'");
+    int rc = 0;
+    for (const forms::WindowEntry& e : forms::registeredWindows()) {
+        forms::Form& f = e.load();
+        f.show();
+        QApplication::processEvents();
+        auto* w = reinterpret_cast<QWidget*>(f.window());
+        QImage client = w->grab().toImage();
+        QString path = dir.filePath(QString::fromStdString(e.name) + ".png");
+        if (!withFrame(f, client).save(path, "PNG")) {
+            std::fprintf(stderr, "marne: cannot write %s\n", path.toLocal8Bit().constData());
+            rc = 2;
+        }
+    }
+    // Ends as Done does: no window's unload handler runs, so nothing is saved.
+    forms::shutdown();
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string error;
+    if (!parse(argc, argv, o, error))
+        return fail(error);
+    if (o.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("marne %s\n", MARNE_VERSION);
+        return 0;
+    }
+
+    if (o.screenshot) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("WAYLAND_DISPLAY") &&
+               std::getenv("DISPLAY")) {
+        // Wayland lets no program keep itself on top or place its own windows;
+        // XWayland does.
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+
+    QApplication app(argc, argv);
+    app.setApplicationName("marne");
+    app.setApplicationVersion(MARNE_VERSION);
+    app.setQuitOnLastWindowClosed(false);
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("-", 0) == 0 && a.rfind("--", 0) != 0)
+            return fail("unknown option '" + a + "'");
+    }
+    if (!o.styleGiven && !std::getenv("QT_STYLE_OVERRIDE")) {
+        if (QStyle* s = QStyleFactory::create("Windows")) {
+            QApplication::setStyle(s);
+            QApplication::setPalette(s->standardPalette());
+        }
+    }
+    forms::initialise();
+    registerWindows();
+
+    if (o.screenshot)
+        return screenshots(o.screenshotDir);
+
+    watchSignals(app);
+    forms::form<marne1>().show();
+    int rc = forms::run();
+    forms::shutdown();
+    return rc;
+}

@@ -1,0 +1,812 @@
+// The controls: each builds its Qt widget from its layout row and raises its
+// events through the engine.
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+
+namespace forms {
+
+using detail::Engine;
+using detail::toPx;
+using detail::toTwips;
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QWidget* containerFor(Form& f, const ControlSpec& s) {
+    if (s.parent.empty())
+        return reinterpret_cast<QWidget*>(f.surface());
+    Control* frame = f.findControl(s.parent, s.parentIndex);
+    if (!frame || !frame->widget())
+        throw std::logic_error("control " + s.name + " lies in unknown frame " + s.parent);
+    return frame->widget();
+}
+
+// Where a drag pointer's hot spot lies in each of the program's pictures.
+QPoint hotSpotOf(const std::string& name) {
+    static const std::map<std::string, QPoint> spots = {
+        {"hand_left", {1, 10}},
+        {"hand_right", {30, 10}},
+        {"hand_page", {16, 16}},
+    };
+    auto it = spots.find(name);
+    return it == spots.end() ? QPoint(16, 16) : it->second;
+}
+
+// Case-insensitive position at which a sorted list takes a new item.
+template <class Count, class At> int sortedPosition(const QString& item, Count count, At at) {
+    int lo = 0, hi = count();
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (QString::compare(at(mid), item, Qt::CaseInsensitive) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+} // namespace
+
+Picture Picture::fromResource(const std::string& name) {
+    Picture p;
+    QPixmap pix(qs(":/icons/" + name + ".xpm"));
+    if (pix.isNull())
+        return p;
+    p.pixmap_ = std::make_shared<const QPixmap>(pix);
+    QPoint hot = hotSpotOf(name);
+    p.hotX_ = hot.x();
+    p.hotY_ = hot.y();
+    return p;
+}
+
+// --- Control -------------------------------------------------------------
+
+Control::Control(Form& form, const ControlSpec& spec, QWidget* widget)
+    : form_(form), widget_(widget), name_(spec.name), index_(spec.index), kind_(spec.kind),
+      tabIndex_(spec.tabIndex), visible_(spec.visible) {
+    back_ = spec.backColor.value_or(kind_ == Kind::TextBox || kind_ == Kind::ListBox ||
+                                            kind_ == Kind::ComboBox
+                                        ? rgb(255, 255, 255)
+                                        : form.backColor());
+    fore_ = spec.foreColor.value_or(rgb(0, 0, 0));
+    // A control with no font of its own takes its window's.
+    font_ = spec.font.name.empty() ? FontSpec{form.fontName(), form.fontSize()} : spec.font;
+    if (spec.font.name.empty() && spec.font.size > 0)
+        font_.size = spec.font.size;
+    if (!spec.dragIcon.empty())
+        dragIcon_ = Picture::fromResource(spec.dragIcon);
+    if (!widget_)
+        return;
+    widget_->setObjectName(qs(spec.name));
+    Engine::get().registerWidget(widget_, this);
+    form.window()->bridge->watch(widget_, *this);
+    widget_->setEnabled(spec.enabled);
+    widget_->setVisible(spec.visible);
+}
+
+Control::~Control() {
+    Engine::get().controlDestroyed(*this);
+}
+
+double Control::left() const {
+    return widget_ ? toTwips(widget_->x()) : 0;
+}
+double Control::top() const {
+    return widget_ ? toTwips(widget_->y()) : 0;
+}
+double Control::width() const {
+    return widget_ ? toTwips(widget_->width()) : 0;
+}
+double Control::height() const {
+    return widget_ ? toTwips(widget_->height()) : 0;
+}
+
+void Control::move(double l, double t, std::optional<double> w, std::optional<double> h) {
+    if (!widget_)
+        return;
+    double width = w.value_or(this->width());
+    double height = h.value_or(this->height());
+    int x = toPx(l), y = toPx(t);
+    widget_->setGeometry(x, y, std::max(0, toPx(l + width) - x), std::max(0, toPx(t + height) - y));
+}
+
+void Control::setVisible(bool v) {
+    visible_ = v;
+    if (widget_)
+        widget_->setVisible(v);
+}
+
+bool Control::enabled() const {
+    return widget_ ? widget_->isEnabled() : true;
+}
+
+void Control::setEnabled(bool v) {
+    if (widget_)
+        widget_->setEnabled(v);
+}
+
+void Control::applyPalette() {
+    if (!widget_)
+        return;
+    QPalette p = widget_->palette();
+    QColor b = detail::qtColour(back_), f = detail::qtColour(fore_);
+    p.setColor(QPalette::Window, b);
+    p.setColor(QPalette::Base, b);
+    p.setColor(QPalette::WindowText, f);
+    p.setColor(QPalette::Text, f);
+    if (kind_ != Kind::CommandButton)
+        p.setColor(QPalette::ButtonText, f);
+    widget_->setPalette(p);
+    widget_->update();
+}
+
+void Control::applyFont() {
+    if (widget_)
+        widget_->setFont(detail::qtFont(font_));
+    fontChanged();
+}
+
+void Control::setBackColor(Colour c) {
+    back_ = c;
+    applyPalette();
+}
+
+void Control::setForeColor(Colour c) {
+    fore_ = c;
+    applyPalette();
+}
+
+void Control::setFontName(const std::string& name) {
+    font_.name = name;
+    applyFont();
+}
+
+void Control::setFontSize(double points) {
+    font_.size = points;
+    applyFont();
+}
+
+void Control::setFocus() {
+    if (widget_)
+        widget_->setFocus(Qt::OtherFocusReason);
+}
+
+void Control::drag(int action) {
+    auto& e = Engine::get();
+    switch (action) {
+    case DragCancel:
+        if (e.dragSource() == this)
+            e.dragCancel();
+        break;
+    case DragEnd:
+        if (e.dragSource() == this)
+            e.dragDrop();
+        break;
+    default:
+        e.dragBegin(*this);
+        break;
+    }
+}
+
+// Events are dropped when the window is gone or the control is disabled.
+#define MARNE_RAISE(handler, ...)                                                                  \
+    do {                                                                                           \
+        if (!handler || !enabled())                                                                \
+            return;                                                                                \
+        auto h = handler;                                                                          \
+        Engine::get().dispatch(form_, [&] { h(__VA_ARGS__); });                                    \
+    } while (0)
+
+void Control::raiseClick() {
+    MARNE_RAISE(click_);
+}
+void Control::raiseDblClick() {
+    MARNE_RAISE(dblClick_);
+}
+void Control::raiseChange() {
+    MARNE_RAISE(change_);
+}
+void Control::raiseMouseDown(int b, int s, float x, float y) {
+    MARNE_RAISE(mouseDown_, b, s, x, y);
+}
+void Control::raiseMouseMove(int b, int s, float x, float y) {
+    MARNE_RAISE(mouseMove_, b, s, x, y);
+}
+void Control::raiseMouseUp(int b, int s, float x, float y) {
+    MARNE_RAISE(mouseUp_, b, s, x, y);
+}
+void Control::raiseDragDrop(Control& source, float x, float y) {
+    MARNE_RAISE(dragDrop_, source, x, y);
+}
+bool Control::raiseKeyDown(int& keyCode, int shift) {
+    if (keyDown_ && enabled()) {
+        auto h = keyDown_;
+        Engine::get().dispatch(form_, [&] { h(keyCode, shift); });
+    }
+    return keyCode != 0 && form_.loaded();
+}
+#undef MARNE_RAISE
+
+// --- Label -----------------------------------------------------------------
+
+Label::Label(Form& form, const ControlSpec& s)
+    : Control(form, s, new detail::LabelWidget(*this, containerFor(form, s))), caption_(s.caption),
+      alignment_(s.alignment), borderStyle_(s.borderStyle), backStyle_(s.backStyle) {
+    widget_->setFocusPolicy(Qt::NoFocus);
+    if (backStyle_ == 0)
+        widget_->setAttribute(Qt::WA_TranslucentBackground);
+    move(s.left, s.top, s.width, s.height);
+    applyPalette();
+    applyFont();
+}
+
+void Label::setCaption(const std::string& c) {
+    if (c == caption_)
+        return;
+    caption_ = c;
+    widget_->update();
+}
+
+void Label::setAlignment(int a) {
+    alignment_ = a;
+    widget_->update();
+}
+
+void Label::setBorderStyle(int b) {
+    if (b == borderStyle_)
+        return;
+    borderStyle_ = b;
+    widget_->update();
+}
+
+// --- TextBox ---------------------------------------------------------------
+
+static QWidget* makeTextWidget(const ControlSpec& s, QWidget* parent) {
+    if (s.multiLine) {
+        auto* t = new QPlainTextEdit(parent);
+        t->setPlainText(QString::fromStdString(s.caption));
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        t->setTabChangesFocus(true);
+        return t;
+    }
+    auto* e = new QLineEdit(parent);
+    e->setText(QString::fromStdString(s.caption));
+    return e;
+}
+
+TextBox::TextBox(Form& form, const ControlSpec& s)
+    : Control(form, s, makeTextWidget(s, containerFor(form, s))), multiLine_(s.multiLine) {
+    widget_->setFocusPolicy(Qt::StrongFocus);
+    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_)) {
+        form.window()->bridge->watch(t->viewport(), *this);
+        QObject::connect(t, &QPlainTextEdit::textChanged, widget_, [this] { raiseChange(); });
+    } else if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
+        QObject::connect(e, &QLineEdit::textChanged, widget_, [this] { raiseChange(); });
+    }
+    move(s.left, s.top, s.width, s.height);
+    applyPalette();
+    applyFont();
+}
+
+std::string TextBox::text() const {
+    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_))
+        return t->toPlainText().toStdString();
+    return static_cast<QLineEdit*>(widget_)->text().toStdString();
+}
+
+void TextBox::setText(const std::string& v) {
+    if (v == text())
+        return;
+    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_))
+        t->setPlainText(qs(v));
+    else
+        static_cast<QLineEdit*>(widget_)->setText(qs(v));
+}
+
+std::string TextBox::selText() const {
+    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_))
+        return t->textCursor()
+            .selectedText()
+            .replace(QChar::ParagraphSeparator, '\n')
+            .toStdString();
+    return static_cast<QLineEdit*>(widget_)->selectedText().toStdString();
+}
+
+void TextBox::setSelText(const std::string& v) {
+    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_)) {
+        QTextCursor cur = t->textCursor();
+        cur.insertText(qs(v));
+        t->setTextCursor(cur);
+    } else {
+        static_cast<QLineEdit*>(widget_)->insert(qs(v));
+    }
+}
+
+int TextBox::selStart() const {
+    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_))
+        return t->textCursor().selectionStart();
+    auto* e = static_cast<QLineEdit*>(widget_);
+    return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+}
+
+void TextBox::setSelStart(int pos) {
+    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_)) {
+        QTextCursor cur = t->textCursor();
+        cur.setPosition(std::clamp(pos, 0, int(t->toPlainText().size())));
+        t->setTextCursor(cur);
+    } else {
+        static_cast<QLineEdit*>(widget_)->setCursorPosition(pos);
+    }
+}
+
+int TextBox::selLength() const {
+    return int(QString::fromStdString(selText()).size());
+}
+
+void TextBox::setSelLength(int len) {
+    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_)) {
+        QTextCursor cur = t->textCursor();
+        int start = cur.selectionStart();
+        cur.setPosition(start);
+        cur.setPosition(std::clamp(start + len, 0, int(t->toPlainText().size())),
+                        QTextCursor::KeepAnchor);
+        t->setTextCursor(cur);
+    } else {
+        auto* e = static_cast<QLineEdit*>(widget_);
+        e->setSelection(selStart(), len);
+    }
+}
+
+// --- CommandButton -----------------------------------------------------
+
+CommandButton::CommandButton(Form& form, const ControlSpec& s)
+    : Control(form, s, new QPushButton(qs(s.caption), containerFor(form, s))) {
+    auto* b = static_cast<QPushButton*>(widget_);
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(b, &QPushButton::clicked, b, [this] { raiseClick(); });
+    move(s.left, s.top, s.width, s.height);
+    applyFont();
+}
+
+std::string CommandButton::caption() const {
+    return static_cast<QPushButton*>(widget_)->text().toStdString();
+}
+void CommandButton::setCaption(const std::string& c) {
+    static_cast<QPushButton*>(widget_)->setText(qs(c));
+}
+void CommandButton::press() {
+    static_cast<QPushButton*>(widget_)->click();
+}
+
+// --- ListBox ---------------------------------------------------------------
+
+ListBox::ListBox(Form& form, const ControlSpec& s)
+    : Control(form, s, new QListWidget(containerFor(form, s))), sorted_(s.sorted) {
+    auto* l = static_cast<QListWidget*>(widget_);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setFocusPolicy(Qt::StrongFocus);
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form.window()->bridge->watch(l->viewport(), *this);
+    QObject::connect(l, &QListWidget::currentRowChanged, l, [this] { raiseClick(); });
+    move(s.left, s.top, s.width, s.height);
+    applyPalette();
+    applyFont();
+}
+
+void ListBox::addItem(const std::string& item) {
+    auto* l = static_cast<QListWidget*>(widget_);
+    QString t = qs(item);
+    if (!sorted_) {
+        l->addItem(t);
+        return;
+    }
+    int at = sortedPosition(
+        t, [l] { return l->count(); }, [l](int i) { return l->item(i)->text(); });
+    l->insertItem(at, t);
+}
+
+bool ListBox::removeItem(int index) {
+    auto* l = static_cast<QListWidget*>(widget_);
+    if (index < 0 || index >= l->count())
+        return false;
+    bool wasSelected = index == listIndex();
+    {
+        QSignalBlocker block(l);
+        delete l->takeItem(index);
+        if (wasSelected) {
+            l->clearSelection();
+            l->setCurrentRow(-1);
+        }
+    }
+    return true;
+}
+
+void ListBox::clear() {
+    auto* l = static_cast<QListWidget*>(widget_);
+    QSignalBlocker block(l);
+    l->clear();
+}
+
+int ListBox::listCount() const {
+    return static_cast<QListWidget*>(widget_)->count();
+}
+
+int ListBox::listIndex() const {
+    auto* l = static_cast<QListWidget*>(widget_);
+    QListWidgetItem* cur = l->currentItem();
+    return cur && cur->isSelected() ? l->row(cur) : -1;
+}
+
+bool ListBox::setListIndex(int index) {
+    auto* l = static_cast<QListWidget*>(widget_);
+    if (index < -1 || index >= l->count())
+        return false;
+    if (index == -1) {
+        l->clearSelection();
+        l->setCurrentRow(-1);
+    } else {
+        l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    }
+    return true;
+}
+
+std::string ListBox::list(int index) const {
+    auto* l = static_cast<QListWidget*>(widget_);
+    QListWidgetItem* it = l->item(index);
+    return it ? it->text().toStdString() : std::string();
+}
+
+std::string ListBox::text() const {
+    int i = listIndex();
+    return i < 0 ? std::string() : list(i);
+}
+
+// --- ComboBox --------------------------------------------------------------
+
+ComboBox::ComboBox(Form& form, const ControlSpec& s)
+    : Control(form, s, new QComboBox(containerFor(form, s))), style_(s.style), sorted_(s.sorted) {
+    auto* c = static_cast<QComboBox*>(widget_);
+    c->setEditable(style_ == 0);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setFocusPolicy(Qt::StrongFocus);
+    c->setMaxVisibleItems(12);
+    if (style_ == 0) {
+        c->setEditText(qs(s.caption));
+        QObject::connect(c, &QComboBox::editTextChanged, c, [this] { raiseChange(); });
+    }
+    QObject::connect(c, &QComboBox::activated, c, [this] { raiseClick(); });
+    move(s.left, s.top, s.width, s.height);
+    applyPalette();
+    applyFont();
+}
+
+void ComboBox::addItem(const std::string& item) {
+    auto* c = static_cast<QComboBox*>(widget_);
+    QSignalBlocker block(c);
+    QString keep = c->currentText();
+    int selected = c->currentIndex();
+    QString t = qs(item);
+    int at = sorted_ ? sortedPosition(
+                           t, [c] { return c->count(); }, [c](int i) { return c->itemText(i); })
+                     : c->count();
+    c->insertItem(at, t);
+    // Adding an item selects nothing and leaves the typed text as it was.
+    if (selected < 0)
+        c->setCurrentIndex(-1);
+    else
+        c->setCurrentIndex(selected >= at ? selected + 1 : selected);
+    if (style_ == 0)
+        c->setEditText(keep);
+}
+
+bool ComboBox::removeItem(int index) {
+    auto* c = static_cast<QComboBox*>(widget_);
+    if (index < 0 || index >= c->count())
+        return false;
+    QSignalBlocker block(c);
+    QString keep = c->currentText();
+    c->removeItem(index);
+    if (style_ == 0)
+        c->setEditText(keep);
+    return true;
+}
+
+void ComboBox::clear() {
+    auto* c = static_cast<QComboBox*>(widget_);
+    QSignalBlocker block(c);
+    QString keep = c->currentText();
+    c->clear();
+    if (style_ == 0)
+        c->setEditText(keep);
+}
+
+int ComboBox::listCount() const {
+    return static_cast<QComboBox*>(widget_)->count();
+}
+int ComboBox::listIndex() const {
+    return static_cast<QComboBox*>(widget_)->currentIndex();
+}
+
+bool ComboBox::setListIndex(int index) {
+    auto* c = static_cast<QComboBox*>(widget_);
+    if (index < -1 || index >= c->count())
+        return false;
+    if (index == c->currentIndex())
+        return true;
+    {
+        QSignalBlocker block(c);
+        c->setCurrentIndex(index);
+    }
+    raiseClick();
+    return true;
+}
+
+std::string ComboBox::list(int index) const {
+    return static_cast<QComboBox*>(widget_)->itemText(index).toStdString();
+}
+
+std::string ComboBox::text() const {
+    return static_cast<QComboBox*>(widget_)->currentText().toStdString();
+}
+
+void ComboBox::setText(const std::string& t) {
+    auto* c = static_cast<QComboBox*>(widget_);
+    if (style_ == 0) {
+        c->setEditText(qs(t));
+        return;
+    }
+    int i = c->findText(qs(t));
+    if (i >= 0)
+        setListIndex(i);
+}
+
+// --- CheckBox --------------------------------------------------------------
+
+CheckBox::CheckBox(Form& form, const ControlSpec& s)
+    : Control(form, s, new QCheckBox(qs(s.caption), containerFor(form, s))) {
+    auto* b = static_cast<QCheckBox*>(widget_);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setChecked(s.value != 0);
+    // Click follows every change of Value, by the user or by code.
+    QObject::connect(b, &QCheckBox::toggled, b, [this] { raiseClick(); });
+    move(s.left, s.top, s.width, s.height);
+    applyPalette();
+    applyFont();
+}
+
+int CheckBox::value() const {
+    return static_cast<QCheckBox*>(widget_)->isChecked() ? 1 : 0;
+}
+void CheckBox::setValue(int v) {
+    static_cast<QCheckBox*>(widget_)->setChecked(v != 0);
+}
+std::string CheckBox::caption() const {
+    return static_cast<QCheckBox*>(widget_)->text().toStdString();
+}
+void CheckBox::setCaption(const std::string& c) {
+    static_cast<QCheckBox*>(widget_)->setText(qs(c));
+}
+
+// --- ScrollBar -------------------------------------------------------------
+
+ScrollBar::ScrollBar(Form& form, const ControlSpec& s)
+    : Control(form, s,
+              new QScrollBar(s.kind == Kind::VScrollBar ? Qt::Vertical : Qt::Horizontal,
+                             containerFor(form, s))) {
+    auto* b = static_cast<QScrollBar*>(widget_);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setRange(s.min, s.max);
+    b->setSingleStep(s.smallChange);
+    b->setPageStep(s.largeChange);
+    b->setValue(s.value);
+    // Change follows every change of Value, nested inside the assignment.
+    QObject::connect(b, &QScrollBar::valueChanged, b, [this] { raiseChange(); });
+    move(s.left, s.top, s.width, s.height);
+}
+
+int ScrollBar::min() const {
+    return static_cast<QScrollBar*>(widget_)->minimum();
+}
+int ScrollBar::max() const {
+    return static_cast<QScrollBar*>(widget_)->maximum();
+}
+int ScrollBar::value() const {
+    return static_cast<QScrollBar*>(widget_)->value();
+}
+void ScrollBar::setValue(int v) {
+    static_cast<QScrollBar*>(widget_)->setValue(v);
+}
+void ScrollBar::setMin(int v) {
+    static_cast<QScrollBar*>(widget_)->setMinimum(v);
+}
+void ScrollBar::setMax(int v) {
+    static_cast<QScrollBar*>(widget_)->setMaximum(v);
+}
+int ScrollBar::smallChange() const {
+    return static_cast<QScrollBar*>(widget_)->singleStep();
+}
+int ScrollBar::largeChange() const {
+    return static_cast<QScrollBar*>(widget_)->pageStep();
+}
+void ScrollBar::setSmallChange(int v) {
+    static_cast<QScrollBar*>(widget_)->setSingleStep(v);
+}
+void ScrollBar::setLargeChange(int v) {
+    static_cast<QScrollBar*>(widget_)->setPageStep(v);
+}
+
+// --- Frame -----------------------------------------------------------------
+
+Frame::Frame(Form& form, const ControlSpec& s)
+    : Control(form, s, new QGroupBox(qs(s.caption), containerFor(form, s))) {
+    widget_->setFocusPolicy(Qt::NoFocus);
+    widget_->setAutoFillBackground(true);
+    move(s.left, s.top, s.width, s.height);
+    applyPalette();
+    applyFont();
+}
+
+std::string Frame::caption() const {
+    return static_cast<QGroupBox*>(widget_)->title().toStdString();
+}
+void Frame::setCaption(const std::string& c) {
+    static_cast<QGroupBox*>(widget_)->setTitle(qs(c));
+}
+
+// --- PictureBox and Image ----------------------------------------------------
+
+PictureBox::PictureBox(Form& form, const ControlSpec& s)
+    : Control(form, s,
+              new detail::PixmapWidget(*this, picture_, true, true, containerFor(form, s))) {
+    if (!s.picture.empty())
+        picture_ = Picture::fromResource(s.picture);
+    widget_->setFocusPolicy(Qt::NoFocus);
+    move(s.left, s.top, s.width, s.height);
+    applyPalette();
+}
+
+void PictureBox::setPicture(const Picture& p) {
+    picture_ = p;
+    widget_->update();
+}
+
+Image::Image(Form& form, const ControlSpec& s)
+    : Control(form, s,
+              new detail::PixmapWidget(*this, picture_, false, false, containerFor(form, s))) {
+    if (!s.picture.empty())
+        picture_ = Picture::fromResource(s.picture);
+    widget_->setFocusPolicy(Qt::NoFocus);
+    move(s.left, s.top, s.width, s.height);
+}
+
+void Image::setPicture(const Picture& p) {
+    picture_ = p;
+    widget_->update();
+}
+
+void Image::refresh() {
+    form_.surface()->clearInversions();
+    widget_->repaint();
+}
+
+// --- Line ------------------------------------------------------------------
+
+Line::Line(Form& form, const ControlSpec& s)
+    : Control(form, s, new detail::LineWidget(*this, containerFor(form, s))), x1_(s.left),
+      y1_(s.top), x2_(s.width), y2_(s.height) {
+    widget_->setFocusPolicy(Qt::NoFocus);
+    place();
+}
+
+void Line::move(double l, double t, std::optional<double> w, std::optional<double> h) {
+    // For a line the four numbers are its end points.
+    x1_ = l;
+    y1_ = t;
+    if (w)
+        x2_ = *w;
+    if (h)
+        y2_ = *h;
+    place();
+}
+
+void Line::place() {
+    int ax = toPx(std::min(x1_, x2_)), ay = toPx(std::min(y1_, y2_));
+    int bx = toPx(std::max(x1_, x2_)), by = toPx(std::max(y1_, y2_));
+    widget_->setGeometry(ax, ay, bx - ax + 1, by - ay + 1);
+    widget_->update();
+}
+
+// --- Timer -----------------------------------------------------------------
+
+Timer::Timer(Form& form, const ControlSpec& s)
+    : Control(form, s, nullptr), timer_(new QTimer), interval_(s.interval),
+      enabled_(s.timerEnabled) {
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { raiseClick(); });
+    update();
+}
+
+Timer::~Timer() {
+    delete timer_;
+}
+
+void Timer::setInterval(int ms) {
+    interval_ = ms;
+    update();
+}
+
+void Timer::setEnabled(bool on) {
+    enabled_ = on;
+    update();
+}
+
+void Timer::update() {
+    if (enabled_ && interval_ > 0)
+        timer_->start(interval_);
+    else
+        timer_->stop();
+}
+
+void Timer::elapse() {
+    raiseClick();
+}
+
+// --- Menu ------------------------------------------------------------------
+
+Menu::Menu(Form& form, const MenuSpec& spec, void* action)
+    : form_(form), name_(spec.name), action_(action) {}
+
+static QAction* act(void* a) {
+    return static_cast<QAction*>(a);
+}
+
+std::string Menu::caption() const {
+    return act(action_)->text().toStdString();
+}
+void Menu::setCaption(const std::string& c) {
+    act(action_)->setText(qs(c));
+}
+bool Menu::checked() const {
+    return act(action_)->isChecked();
+}
+void Menu::setChecked(bool c) {
+    act(action_)->setCheckable(c);
+    act(action_)->setChecked(c);
+}
+bool Menu::enabled() const {
+    return act(action_)->isEnabled();
+}
+void Menu::setEnabled(bool e) {
+    act(action_)->setEnabled(e);
+}
+
+void Menu::raiseClick() {
+    if (!click_ || !enabled())
+        return;
+    auto h = click_;
+    Engine::get().dispatch(form_, [&] { h(); });
+}
+
+} // namespace forms

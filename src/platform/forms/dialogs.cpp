@@ -1,0 +1,103 @@
+#include "platform/forms/dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace forms {
+
+namespace {
+
+QWidget* activeParent() {
+    return QApplication::activeWindow();
+}
+
+class QtDialogs final : public Dialogs {
+  public:
+    int messageBox(const std::string& text, int type, const std::string& title) override {
+        QMessageBox box(activeParent());
+        box.setWindowTitle(QString::fromStdString(title));
+        box.setText(QString::fromStdString(text));
+        switch (type & 0x70) {
+        case MB_ICONSTOP:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONEXCLAMATION:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+        return 1;
+    }
+
+    std::string askText(const std::string& prompt, const std::string& title,
+                        const std::string& defaultText) override {
+        bool ok = false;
+        QString t = QInputDialog::getText(activeParent(), QString::fromStdString(title),
+                                          QString::fromStdString(prompt), QLineEdit::Normal,
+                                          QString::fromStdString(defaultText), &ok);
+        return ok ? t.toStdString() : std::string();
+    }
+};
+
+class QtClipboard final : public Clipboard {
+  public:
+    void setText(const std::string& text) override {
+        QApplication::clipboard()->setText(QString::fromStdString(text));
+    }
+    std::string getText() override { return QApplication::clipboard()->text().toStdString(); }
+};
+
+std::unique_ptr<Dialogs>& dialogSlot() {
+    static std::unique_ptr<Dialogs> d;
+    return d;
+}
+std::unique_ptr<Clipboard>& clipboardSlot() {
+    static std::unique_ptr<Clipboard> c;
+    return c;
+}
+
+} // namespace
+
+Dialogs& dialogs() {
+    auto& d = dialogSlot();
+    if (!d)
+        d = std::make_unique<QtDialogs>();
+    return *d;
+}
+
+Clipboard& clipboard() {
+    auto& c = clipboardSlot();
+    if (!c)
+        c = std::make_unique<QtClipboard>();
+    return *c;
+}
+
+void setDialogs(std::unique_ptr<Dialogs> d) {
+    dialogSlot() = std::move(d);
+}
+void setClipboard(std::unique_ptr<Clipboard> c) {
+    clipboardSlot() = std::move(c);
+}
+
+int MessageBox(const std::string& text, int type, const std::string& title) {
+    return dialogs().messageBox(text, type, title.empty() ? ApplicationTitle : title);
+}
+
+std::string AskText(const std::string& prompt, const std::string& title,
+                    const std::string& defaultText) {
+    return dialogs().askText(prompt, title.empty() ? ApplicationTitle : title, defaultText);
+}
+
+} // namespace forms

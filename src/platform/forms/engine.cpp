@@ -1,0 +1,447 @@
+// The forms engine's registry, event delivery, modal loops, program end and
+// the control drag of a forms runtime (not Qt's QDrag: the dragged thing is a
+// control, and only the program's own controls can be drop targets).
+#include "platform/forms/engine.h"
+#include "platform/forms/widgets.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+static void initIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace forms {
+
+namespace detail {
+
+Engine& Engine::get() {
+    static Engine* engine = new Engine; // lives as long as the process
+    return *engine;
+}
+
+Form* Engine::findLoaded(std::type_index t) const {
+    for (auto& e : loaded_)
+        if (e.type == t)
+            return e.form.get();
+    return nullptr;
+}
+
+std::vector<Form*> Engine::loaded() const {
+    std::vector<Form*> out;
+    for (auto& e : loaded_)
+        out.push_back(e.form.get());
+    return out;
+}
+
+void Engine::adopt(std::type_index t, std::unique_ptr<Form> f) {
+    Form& form = *f;
+    loaded_.push_back({t, std::move(f)});
+    dispatch(form, [&] { form.Form_Load(); });
+}
+
+bool Engine::unload(Form& f) {
+    if (!f.loaded())
+        return true;
+    int cancel = 0;
+    dispatch(f, [&] { f.Form_Unload(cancel); });
+    if (cancel != 0 && !ending_)
+        return false;
+    if (drag_ && &drag_->form() == &f)
+        dragCancel();
+    f.alive_ = false;
+    if (auto* loop = modalLoops_.value(&f))
+        loop->quit();
+    f.window_->closingByEngine = true;
+    f.window_->hide();
+    auto it = std::find_if(loaded_.begin(), loaded_.end(),
+                           [&](const Entry& e) { return e.form.get() == &f; });
+    if (it != loaded_.end()) {
+        graveyard_.push_back(std::move(it->form));
+        loaded_.erase(it);
+    }
+    if (depth_ == 0)
+        settle();
+    return true;
+}
+
+void Engine::settle() {
+    // Windows unloaded inside their own handlers are destroyed only once the
+    // event that unloaded them has been delivered to its end; until then they
+    // are dead, and every event still queued for them is dropped.
+    if (!graveyard_.empty() && !reapPending_) {
+        reapPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                reapPending_ = false;
+                if (depth_ == 0)
+                    reap();
+            },
+            Qt::QueuedConnection);
+    }
+    if (programEnd)
+        scheduleEndCheck();
+}
+
+void Engine::reap() {
+    while (!graveyard_.empty()) {
+        auto dead = std::move(graveyard_);
+        graveyard_.clear();
+        dead.clear();
+    }
+}
+
+void Engine::showModeless(Form& f) {
+    FormWindow* w = f.window_;
+    bool first = !f.shownOnce_;
+    if (!w->isVisible())
+        w->show();
+    w->raise();
+    w->activateWindow();
+    if (first) {
+        f.shownOnce_ = true;
+        f.focusFirst();
+    }
+    restack();
+}
+
+void Engine::showModal(Form& f) {
+    FormWindow* w = f.window_;
+    if (w->windowModality() != Qt::ApplicationModal) {
+        // Modality applies from the next show: a window already shown is shown again.
+        bool wasVisible = w->isVisible();
+        if (wasVisible) {
+            w->closingByEngine = true;
+            w->hide();
+            w->closingByEngine = false;
+        }
+        w->setWindowModality(Qt::ApplicationModal);
+    }
+    showModeless(f);
+    QEventLoop loop;
+    modalLoops_.insert(&f, &loop);
+    ++modalDepth_;
+    ++depth_; // the caller's frame: nothing it refers to is destroyed meanwhile
+    if (f.loaded() && w->isVisible() && !ending_)
+        loop.exec();
+    --depth_;
+    --modalDepth_;
+    modalLoops_.remove(&f);
+    if (f.loaded() && !ending_)
+        w->setWindowModality(Qt::NonModal);
+    if (depth_ == 0)
+        settle();
+}
+
+void Engine::formHidden(Form& f) {
+    if (auto* loop = modalLoops_.value(&f))
+        loop->quit();
+    if (programEnd && depth_ == 0)
+        scheduleEndCheck();
+}
+
+void Engine::end() {
+    ending_ = true;
+    dragCancel();
+    for (auto& e : loaded_) {
+        e.form->window_->closingByEngine = true;
+        e.form->window_->hide();
+    }
+    for (auto* loop : modalLoops_)
+        loop->quit();
+    QCoreApplication::exit(0);
+}
+
+void Engine::terminate() {
+    // Newest first, as a user closing the windows would.
+    auto forms = loaded();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+        if (findLoadedPtr(*it))
+            unload(**it);
+    }
+    ending_ = true;
+    QCoreApplication::exit(0);
+}
+
+bool Engine::findLoadedPtr(const Form* f) const {
+    return std::any_of(loaded_.begin(), loaded_.end(),
+                       [&](const Entry& e) { return e.form.get() == f; });
+}
+
+void Engine::shutdown() {
+    dragCancel();
+    ending_ = true;
+    auto all = std::move(loaded_);
+    loaded_.clear();
+    for (auto& e : all)
+        e.form->alive_ = false;
+    all.clear();
+    reap();
+    topmost_.clear();
+    ending_ = false;
+    programEnd = false;
+    depth_ = 0;
+}
+
+int Engine::run() {
+    programEnd = true;
+    scheduleEndCheck();
+    int rc = QApplication::exec();
+    programEnd = false;
+    return rc;
+}
+
+void Engine::scheduleEndCheck() {
+    if (endCheckPending_)
+        return;
+    endCheckPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        endCheckPending_ = false;
+        checkEnd();
+    });
+}
+
+bool Engine::anyWindowShown() const {
+    const auto tops = QApplication::topLevelWidgets();
+    return std::any_of(tops.begin(), tops.end(), [](QWidget* w) {
+        return w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip;
+    });
+}
+
+void Engine::checkEnd() {
+    if (!programEnd || ending_ || depth_ != 0 || modalDepth_ != 0 || anyWindowShown())
+        return;
+    // Nothing the user can see is left: the windows still loaded but hidden go
+    // the normal way, so they can save what they keep.
+    auto forms = loaded();
+    for (Form* f : forms)
+        if (findLoadedPtr(f))
+            unload(*f);
+    if (anyWindowShown())
+        return;
+    ending_ = true;
+    QCoreApplication::exit(0);
+}
+
+// --- drag-and-drop --------------------------------------------------------
+
+void Engine::dragBegin(Control& c) {
+    bool fresh = drag_ == nullptr;
+    drag_ = &c;
+    const Picture& icon = c.dragIcon();
+    QCursor cursor =
+        icon.empty() ? QCursor(Qt::ArrowCursor) : QCursor(*icon.pixmap(), icon.hotX(), icon.hotY());
+    if (dragCursor_)
+        QGuiApplication::changeOverrideCursor(cursor);
+    else
+        QGuiApplication::setOverrideCursor(cursor);
+    dragCursor_ = true;
+    if (fresh) {
+        qApp->installEventFilter(this);
+        // With a button down Qt's implicit grab brings the release back to us; with
+        // none, take the pointer so the next click anywhere drops.
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+            QWidget* w = c.form().window();
+            if (w && w->isVisible()) {
+                w->grabMouse();
+                dragGrab_ = w;
+            }
+        }
+    }
+}
+
+void Engine::dragCancel() {
+    if (!drag_)
+        return;
+    drag_ = nullptr;
+    qApp->removeEventFilter(this);
+    if (dragCursor_)
+        QGuiApplication::restoreOverrideCursor();
+    dragCursor_ = false;
+    if (dragGrab_)
+        dragGrab_->releaseMouse();
+    dragGrab_ = nullptr;
+}
+
+void Engine::dragDrop() {
+    dropAt(QCursor::pos());
+}
+
+void Engine::dropAt(const QPoint& global) {
+    Control* source = drag_;
+    if (!source)
+        return;
+    dragCancel();
+    QWidget* w = QApplication::widgetAt(global);
+    while (w) {
+        if (Control* target = controlOf_.value(w)) {
+            if (!target->enabled())
+                return;
+            QPoint local = target->widget()->mapFromGlobal(global);
+            target->raiseDragDrop(*source, float(toTwips(local.x())), float(toTwips(local.y())));
+            return;
+        }
+        if (auto* s = qobject_cast<Surface*>(w)) {
+            QPoint local = s->mapFromGlobal(global);
+            s->form().raiseDragDrop(*source, float(toTwips(local.x())), float(toTwips(local.y())));
+            return;
+        }
+        if (w->isWindow())
+            return;
+        w = w->parentWidget();
+    }
+}
+
+void Engine::controlDestroyed(Control& c) {
+    if (drag_ == &c)
+        dragCancel();
+    if (c.widget())
+        controlOf_.remove(c.widget());
+}
+
+bool Engine::eventFilter(QObject* o, QEvent* e) {
+    if (!drag_)
+        return QObject::eventFilter(o, e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return true;
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        dropAt(me->globalPosition().toPoint());
+        return true;
+    }
+    default:
+        return QObject::eventFilter(o, e);
+    }
+}
+
+// --- windows kept on top -------------------------------------------------
+
+void Engine::setTopmost(QWidget* w, bool on) {
+    std::erase_if(topmost_, [&](const QPointer<QWidget>& p) { return !p || p == w; });
+    if (on)
+        topmost_.push_back(w);
+    restack();
+}
+
+void Engine::restack() {
+    // Without a window manager the stacking hint means nothing: raise the
+    // topmost windows above the program's other windows ourselves.
+    if (restacking_)
+        return;
+    restacking_ = true;
+    for (auto& p : topmost_)
+        if (p && p->isVisible())
+            p->raise();
+    restacking_ = false;
+}
+
+} // namespace detail
+
+// --- public API ------------------------------------------------------------
+
+Form* detail::findLoaded(std::type_index type) {
+    return Engine::get().findLoaded(type);
+}
+void detail::adopt(std::type_index type, std::unique_ptr<Form> form) {
+    Engine::get().adopt(type, std::move(form));
+}
+bool detail::unloadForm(Form& form) {
+    return Engine::get().unload(form);
+}
+
+std::vector<Form*> loadedForms() {
+    return detail::Engine::get().loaded();
+}
+
+Form* findForm(const std::string& name) {
+    for (Form* f : loadedForms())
+        if (f->name() == name)
+            return f;
+    return nullptr;
+}
+
+void end() {
+    detail::Engine::get().end();
+}
+bool ending() {
+    return detail::Engine::get().ending();
+}
+void terminate() {
+    detail::Engine::get().terminate();
+}
+void shutdown() {
+    detail::Engine::get().shutdown();
+}
+int run() {
+    return detail::Engine::get().run();
+}
+Control* dragSource() {
+    return detail::Engine::get().dragSource();
+}
+
+void registerWindow(const std::string& name, std::function<Form&()> load) {
+    auto& ws = detail::Engine::get().windows;
+    std::erase_if(ws, [&](const WindowEntry& e) { return e.name == name; });
+    ws.push_back({name, std::move(load)});
+}
+const std::vector<WindowEntry>& registeredWindows() {
+    return detail::Engine::get().windows;
+}
+
+void initialise() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    initIconResources();
+    // Layout fonts onto installed families: Liberation first (metrics close to
+    // what the layouts were drawn for), then DejaVu.
+    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("MS Serif", {"Liberation Serif", "DejaVu Serif"});
+    QFont::insertSubstitutions("System", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("Courier", {"Liberation Mono", "DejaVu Sans Mono"});
+}
+
+std::string resolveFamily(const std::string& layoutName) {
+    static const QStringList installed = QFontDatabase::families();
+    QString name = QString::fromStdString(layoutName);
+    if (installed.contains(name, Qt::CaseInsensitive))
+        return layoutName;
+    for (const QString& sub : QFont::substitutes(name))
+        if (installed.contains(sub, Qt::CaseInsensitive))
+            return sub.toStdString();
+    return layoutName;
+}
+
+double Screen::width() const {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() * 15.0 : 0.0;
+}
+double Screen::height() const {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() * 15.0 : 0.0;
+}
+int Screen::fontCount() const {
+    return int(QFontDatabase::families().size());
+}
+std::string Screen::fonts(int i) const {
+    const QStringList all = QFontDatabase::families();
+    return i >= 0 && i < all.size() ? all[i].toStdString() : std::string();
+}
+Screen& screen() {
+    static Screen s;
+    return s;
+}
+
+} // namespace forms

@@ -1,0 +1,96 @@
+// The forms engine: the registry of loaded windows (one instance per class),
+// load/show/hide/unload, modal show, End and the end of the program, event
+// delivery one handler at a time, drag-and-drop, the screen and its fonts.
+//
+//   layout table -> Form (widgets built from it) -> handlers of the window module
+//                    ^ events from Qt go through Engine::dispatch
+#pragma once
+
+#include "platform/forms/form.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+class QWidget;
+
+namespace forms {
+
+namespace detail {
+Form* findLoaded(std::type_index type);
+void adopt(std::type_index type, std::unique_ptr<Form> form); // runs Form_Load
+bool unloadForm(Form& form);                                  // false when Form_Unload cancelled
+} // namespace detail
+
+// The loaded instance of window class T, loaded first when needed.
+template <class T> T& form() {
+    if (auto* f = detail::findLoaded(typeid(T)))
+        return static_cast<T&>(*f);
+    auto owned = std::make_unique<T>();
+    T& ref = *owned;
+    detail::adopt(typeid(T), std::move(owned));
+    return ref;
+}
+
+template <class T> bool isLoaded() {
+    return detail::findLoaded(typeid(T)) != nullptr;
+}
+
+// Unloads window class T when it is loaded; does nothing otherwise.
+template <class T> void unload() {
+    if (auto* f = detail::findLoaded(typeid(T)))
+        detail::unloadForm(*f);
+}
+
+// Every loaded window, in load order.
+std::vector<Form*> loadedForms();
+Form* findForm(const std::string& name);
+
+// End: every window closes at once and no Unload handler runs.
+void end();
+bool ending();
+
+// Unload every window normally (handlers run), then leave the event loop with
+// status 0: what a logout (SIGTERM, SIGHUP) does.
+void terminate();
+
+// The windows of the program, by name, for `--screenshot`.
+void registerWindow(const std::string& name, std::function<Form&()> load);
+template <class T> void registerWindow(const std::string& name) {
+    registerWindow(name, []() -> Form& { return form<T>(); });
+}
+struct WindowEntry {
+    std::string name;
+    std::function<Form&()> load;
+};
+const std::vector<WindowEntry>& registeredWindows();
+
+// Runs the main event loop; the program ends when no window is shown.
+int run();
+
+// Sets up the application-wide parts (fonts, style, drag filter, program end).
+// Call once after the QApplication exists.
+void initialise();
+// Destroys every window without running handlers (after the event loop).
+void shutdown();
+
+// The control being dragged, or nullptr.
+Control* dragSource();
+
+class Screen {
+  public:
+    double width() const;  // twips
+    double height() const; // twips
+    int twipsPerPixelX() const { return 15; }
+    int twipsPerPixelY() const { return 15; }
+    int fontCount() const;
+    std::string fonts(int i) const;
+};
+Screen& screen();
+
+// Layout font names mapped onto installed families.
+std::string resolveFamily(const std::string& layoutName);
+
+} // namespace forms

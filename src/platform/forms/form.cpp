@@ -1,0 +1,365 @@
+// Building a window from its layout table, and the window's properties.
+#include "platform/forms/form.h"
+#include "platform/forms/widgets.h"
+
+#include <QAction>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace forms {
+
+using detail::Engine;
+using detail::toPx;
+
+namespace {
+
+Qt::WindowFlags flagsFor(const FormSpec& s) {
+    Qt::WindowFlags f = Qt::Window;
+    if (s.border == Border::None)
+        return f | Qt::FramelessWindowHint;
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (s.controlBox) {
+        f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (s.minButton)
+            f |= Qt::WindowMinimizeButtonHint;
+        if (s.maxButton && s.border == Border::Sizable)
+            f |= Qt::WindowMaximizeButtonHint;
+    }
+    return f;
+}
+
+std::unique_ptr<Control> makeControl(Form& f, const ControlSpec& s) {
+    switch (s.kind) {
+    case Kind::Label:
+        return std::make_unique<Label>(f, s);
+    case Kind::TextBox:
+        return std::make_unique<TextBox>(f, s);
+    case Kind::CommandButton:
+        return std::make_unique<CommandButton>(f, s);
+    case Kind::ListBox:
+        return std::make_unique<ListBox>(f, s);
+    case Kind::ComboBox:
+        return std::make_unique<ComboBox>(f, s);
+    case Kind::CheckBox:
+        return std::make_unique<CheckBox>(f, s);
+    case Kind::HScrollBar:
+    case Kind::VScrollBar:
+        return std::make_unique<ScrollBar>(f, s);
+    case Kind::Frame:
+        return std::make_unique<Frame>(f, s);
+    case Kind::PictureBox:
+        return std::make_unique<PictureBox>(f, s);
+    case Kind::Image:
+        return std::make_unique<Image>(f, s);
+    case Kind::Line:
+        return std::make_unique<Line>(f, s);
+    case Kind::Timer:
+        return std::make_unique<Timer>(f, s);
+    }
+    throw std::logic_error("unknown control kind");
+}
+
+} // namespace
+
+Form::Form(const FormSpec& spec) : spec_(spec) {
+    back_ = spec.backColor.value_or(rgb(192, 192, 192));
+    fore_ = spec.foreColor.value_or(rgb(0, 0, 0));
+    font_ = spec.font;
+    if (font_.name.empty())
+        font_ = {"MS Sans Serif", 8.25};
+    keyPreview_ = spec.keyPreview;
+    build();
+}
+
+Form::~Form() {
+    alive_ = false;
+    auto& engine = Engine::get();
+    for (auto& c : controls_)
+        engine.controlDestroyed(*c);
+    engine.setTopmost(window_, false);
+    delete window_; // the widgets go before the handles that point at them
+    window_ = nullptr;
+    surface_ = nullptr;
+}
+
+void Form::build() {
+    window_ = new detail::FormWindow(*this, flagsFor(spec_));
+    window_->setWindowTitle(QString::fromStdString(spec_.caption));
+    window_->setObjectName(QString::fromStdString(spec_.name));
+    if (!spec_.icon.empty()) {
+        Picture icon = Picture::fromResource(spec_.icon);
+        if (!icon.empty())
+            window_->setWindowIcon(QIcon(*icon.pixmap()));
+    }
+
+    if (!spec_.menus.empty()) {
+        auto* bar = new QMenuBar(window_);
+        std::map<std::string, QMenu*> tops;
+        for (const MenuSpec& m : spec_.menus) {
+            QAction* action = nullptr;
+            if (m.parent.empty()) {
+                QMenu* menu = bar->addMenu(QString::fromStdString(m.caption));
+                tops[m.name] = menu;
+                action = menu->menuAction();
+            } else {
+                QMenu* parent = tops.at(m.parent);
+                action = parent->addAction(QString::fromStdString(m.caption));
+            }
+            // Checked is the handler's to change: Qt must not toggle it on a click.
+            action->setCheckable(m.checked);
+            action->setChecked(m.checked);
+            action->setEnabled(m.enabled);
+            action->setVisible(m.visible);
+            auto menu = std::make_unique<Menu>(*this, m, action);
+            Menu* handle = menu.get();
+            if (!m.parent.empty())
+                QObject::connect(action, &QAction::triggered, window_,
+                                 [handle] { handle->raiseClick(); });
+            menus_.push_back(std::move(menu));
+        }
+        menuHeight_ = bar->sizeHint().height();
+        bar->setGeometry(0, 0, toPx(spec_.width), menuHeight_);
+    }
+
+    surface_ = new detail::Surface(*this, window_);
+    int w = toPx(spec_.width), h = toPx(spec_.height);
+    surface_->setGeometry(0, menuHeight_, w, h);
+    applyFont();
+
+    for (const ControlSpec& s : spec_.controls)
+        controls_.push_back(makeControl(*this, s));
+
+    // Tab order by TabIndex across the whole window, frames included.
+    std::vector<Control*> order;
+    for (auto& c : controls_)
+        if (c->widget() && c->widget()->focusPolicy() != Qt::NoFocus)
+            order.push_back(c.get());
+    std::stable_sort(order.begin(), order.end(),
+                     [](Control* a, Control* b) { return a->tabIndex() < b->tabIndex(); });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
+
+    bool fixed = spec_.border != Border::Sizable;
+    if (fixed)
+        window_->setFixedSize(w, h + menuHeight_);
+    else
+        window_->resize(w, h + menuHeight_);
+    window_->move(toPx(spec_.left), toPx(spec_.top));
+}
+
+void Form::focusFirst() {
+    std::vector<Control*> order;
+    for (auto& c : controls_) {
+        QWidget* w = c->widget();
+        if (w && w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(window_) && w->isEnabled())
+            order.push_back(c.get());
+    }
+    auto first = std::min_element(order.begin(), order.end(), [](Control* a, Control* b) {
+        return a->tabIndex() < b->tabIndex();
+    });
+    if (first != order.end())
+        (*first)->widget()->setFocus(Qt::TabFocusReason);
+}
+
+[[noreturn]] void Form::missing(std::string_view name) const {
+    throw std::logic_error("window " + spec_.name + " has no control " + std::string(name));
+}
+
+Control* Form::findControl(std::string_view name, int index) const {
+    for (auto& c : controls_)
+        if (c->name() == name && (index < 0 || c->index() == index))
+            return c.get();
+    return nullptr;
+}
+
+Menu* Form::findMenu(std::string_view name) const {
+    for (auto& m : menus_)
+        if (m->name() == name)
+            return m.get();
+    return nullptr;
+}
+
+Menu& Form::menu(std::string_view name) {
+    if (Menu* m = findMenu(name))
+        return *m;
+    missing(name);
+}
+
+void Form::show(int mode) {
+    if (!alive_)
+        return;
+    if (mode == Modal)
+        Engine::get().showModal(*this);
+    else
+        Engine::get().showModeless(*this);
+}
+
+void Form::hide() {
+    if (alive_ && window_->isVisible())
+        window_->hide();
+}
+
+void Form::unload() {
+    Engine::get().unload(*this);
+}
+
+bool Form::visible() const {
+    return alive_ && window_->isVisible();
+}
+
+std::string Form::caption() const {
+    return window_->windowTitle().toStdString();
+}
+void Form::setCaption(const std::string& c) {
+    window_->setWindowTitle(QString::fromStdString(c));
+}
+
+// Outer geometry: the frame as the window manager reports it once the window is
+// mapped; before that only the client size is known.
+double Form::left() const {
+    return detail::toTwips(window_->frameGeometry().x());
+}
+double Form::top() const {
+    return detail::toTwips(window_->frameGeometry().y());
+}
+double Form::width() const {
+    return detail::toTwips(window_->frameGeometry().width());
+}
+double Form::height() const {
+    return detail::toTwips(window_->frameGeometry().height());
+}
+
+void Form::setLeft(double v) {
+    move(v, top());
+}
+void Form::setTop(double v) {
+    move(left(), v);
+}
+void Form::move(double l, double t) {
+    window_->move(toPx(l), toPx(t));
+}
+
+void Form::setWidth(double v) {
+    int frame = window_->frameGeometry().width() - window_->width();
+    int w = std::max(0, toPx(v) - frame);
+    if (spec_.border != Border::Sizable)
+        window_->setFixedWidth(w);
+    else
+        window_->resize(w, window_->height());
+    surface_->resize(w, surface_->height());
+}
+
+void Form::setHeight(double v) {
+    int frame = window_->frameGeometry().height() - window_->height();
+    int h = std::max(0, toPx(v) - frame);
+    if (spec_.border != Border::Sizable)
+        window_->setFixedHeight(h);
+    else
+        window_->resize(window_->width(), h);
+    surface_->resize(surface_->width(), std::max(0, h - menuHeight_));
+}
+
+double Form::scaleWidth() const {
+    return detail::toTwips(surface_->width());
+}
+double Form::scaleHeight() const {
+    return detail::toTwips(surface_->height());
+}
+
+void Form::setBackColor(Colour c) {
+    back_ = c;
+    printed_.clear();
+    surface_->update();
+}
+
+void Form::setForeColor(Colour c) {
+    fore_ = c;
+}
+
+void Form::applyFont() {
+    surface_->setFont(detail::qtFont(font_));
+}
+
+void Form::setFontName(const std::string& name) {
+    font_.name = name;
+    applyFont();
+}
+
+void Form::setFontSize(double points) {
+    font_.size = points;
+    applyFont();
+}
+
+void Form::print(const std::string& text) {
+    printed_.push_back({currentX_, currentY_, text, fore_, font_});
+    currentX_ = 0;
+    currentY_ += textHeight(text);
+    surface_->update();
+}
+
+void Form::cls() {
+    printed_.clear();
+    currentX_ = currentY_ = 0;
+    surface_->update();
+}
+
+double Form::textWidth(const std::string& text) const {
+    QFontMetricsF fm(detail::qtFont(font_));
+    return detail::toTwips(fm.horizontalAdvance(QString::fromStdString(text)));
+}
+
+double Form::textHeight(const std::string& text) const {
+    QFontMetricsF fm(detail::qtFont(font_));
+    auto lines = std::max<qsizetype>(1, QString::fromStdString(text).count('\n') + 1);
+    return detail::toTwips(fm.height() * double(lines));
+}
+
+void Form::refresh() {
+    surface_->clearInversions();
+    window_->repaint();
+}
+
+WindowHandle Form::hWnd() const {
+    return reinterpret_cast<WindowHandle>(const_cast<Form*>(this));
+}
+DeviceContext Form::hDC() const {
+    return reinterpret_cast<DeviceContext>(const_cast<Form*>(this));
+}
+
+void Form::Form_MouseDown(int, int, float, float) {}
+void Form::Form_MouseMove(int, int, float, float) {}
+void Form::Form_MouseUp(int, int, float, float) {}
+void Form::Form_KeyDown(int&, int) {}
+void Form::Form_DragDrop(Control&, float, float) {}
+
+void Form::raiseClick() {
+    Engine::get().dispatch(*this, [&] { Form_Click(); });
+}
+void Form::raiseDblClick() {
+    Engine::get().dispatch(*this, [&] { Form_DblClick(); });
+}
+void Form::raiseMouseDown(int b, int s, float x, float y) {
+    Engine::get().dispatch(*this, [&] { Form_MouseDown(b, s, x, y); });
+}
+void Form::raiseMouseMove(int b, int s, float x, float y) {
+    Engine::get().dispatch(*this, [&] { Form_MouseMove(b, s, x, y); });
+}
+void Form::raiseMouseUp(int b, int s, float x, float y) {
+    Engine::get().dispatch(*this, [&] { Form_MouseUp(b, s, x, y); });
+}
+bool Form::raiseKeyDown(int& keyCode, int shift) {
+    Engine::get().dispatch(*this, [&] { Form_KeyDown(keyCode, shift); });
+    return keyCode != 0 && alive_;
+}
+void Form::raiseDragDrop(Control& source, float x, float y) {
+    Engine::get().dispatch(*this, [&] { Form_DragDrop(source, x, y); });
+}
+
+} // namespace forms

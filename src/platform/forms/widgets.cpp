@@ -1,0 +1,380 @@
+// The widgets behind windows and painted controls, and the bridge that turns
+// Qt input into control events.
+#include "platform/forms/widgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+#include <cmath>
+
+namespace forms::detail {
+
+QFont qtFont(const FontSpec& f) {
+    std::string name = f.name.empty() ? std::string("MS Sans Serif") : f.name;
+    QFont font(QString::fromStdString(resolveFamily(name)));
+    // Points at the layouts' 96 logical pixels per inch, so text keeps its size
+    // relative to controls measured in twips whatever the screen's DPI setting.
+    double size = f.size > 0 ? f.size : 8.25;
+    font.setPixelSize(std::max(1, int(std::lround(size * 96.0 / 72.0))));
+    font.setBold(f.bold || name == "System");
+    font.setItalic(f.italic);
+    return font;
+}
+
+QColor qtColour(Colour c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+int toPx(double twips) {
+    return int(std::lround(twips / 15.0));
+}
+
+int shiftState(Qt::KeyboardModifiers m) {
+    int s = 0;
+    if (m & Qt::ShiftModifier)
+        s |= ShiftMask;
+    if (m & Qt::ControlModifier)
+        s |= CtrlMask;
+    if (m & Qt::AltModifier)
+        s |= AltMask;
+    return s;
+}
+
+int buttonState(Qt::MouseButtons b) {
+    int s = 0;
+    if (b & Qt::LeftButton)
+        s |= LeftButton;
+    if (b & Qt::RightButton)
+        s |= RightButton;
+    if (b & Qt::MiddleButton)
+        s |= MiddleButton;
+    return s;
+}
+
+int buttonOf(Qt::MouseButton b) {
+    return buttonState(Qt::MouseButtons(b));
+}
+
+int keyCodeOf(const QKeyEvent& e) {
+    int k = e.key();
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return 'A' + (k - Qt::Key_A);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return '0' + (k - Qt::Key_0);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12)
+        return 112 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return 0;
+    }
+}
+
+// --- FormWindow --------------------------------------------------------------
+
+FormWindow::FormWindow(Form& form, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags), bridge(nullptr), form_(form) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    bridge = new Bridge(this);
+}
+
+void FormWindow::closeEvent(QCloseEvent* e) {
+    if (closingByEngine || !form_.loaded()) {
+        e->accept();
+        return;
+    }
+    // The title bar's close button or the window manager: unload, as the
+    // window's own exit commands do; the engine hides the window itself.
+    e->ignore();
+    Engine::get().unload(form_);
+}
+
+void FormWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    Engine::get().restack();
+}
+
+void FormWindow::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    closingByEngine = false;
+    if (!e->spontaneous())
+        Engine::get().formHidden(form_);
+}
+
+bool FormWindow::event(QEvent* e) {
+    bool r = QWidget::event(e);
+    if (e->type() == QEvent::WindowActivate)
+        Engine::get().restack();
+    return r;
+}
+
+// --- Surface ---------------------------------------------------------------
+
+class InvertOverlay final : public QWidget {
+  public:
+    explicit InvertOverlay(Surface& s) : QWidget(&s), s_(s) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (s_.inverted_.empty())
+            return;
+        QPainter p(this);
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        for (const QRect& r : s_.inverted_)
+            p.fillRect(r, Qt::white);
+    }
+
+  private:
+    Surface& s_;
+};
+
+Surface::Surface(Form& form, QWidget* parent) : QWidget(parent), form_(form) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    overlay_ = new InvertOverlay(*this);
+}
+
+void Surface::invert(const QRect& r) {
+    inverted_.push_back(r);
+    overlay_->setGeometry(rect());
+    overlay_->raise();
+    overlay_->show();
+    overlay_->repaint(r);
+}
+
+void Surface::clearInversions() {
+    if (inverted_.empty())
+        return;
+    inverted_.clear();
+    overlay_->update();
+}
+
+void Surface::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), qtColour(form_.backColor()));
+    for (const Form::Printed& t : form_.printed()) {
+        QFont f = qtFont(t.font);
+        p.setFont(f);
+        p.setPen(qtColour(t.colour));
+        QFontMetrics fm(f);
+        p.drawText(QPointF(t.x / 15.0, t.y / 15.0 + fm.ascent()), QString::fromStdString(t.text));
+    }
+}
+
+void Surface::mousePressEvent(QMouseEvent* e) {
+    pressed_ = true;
+    afterDouble_ = false;
+    pressPos_ = e->globalPosition().toPoint();
+    form_.raiseMouseDown(buttonOf(e->button()), shiftState(e->modifiers()),
+                         float(toTwips(e->position().x())), float(toTwips(e->position().y())));
+}
+
+void Surface::mouseMoveEvent(QMouseEvent* e) {
+    form_.raiseMouseMove(buttonState(e->buttons()), shiftState(e->modifiers()),
+                         float(toTwips(e->position().x())), float(toTwips(e->position().y())));
+}
+
+void Surface::mouseReleaseEvent(QMouseEvent* e) {
+    bool click = pressed_ && !afterDouble_ &&
+                 (e->globalPosition().toPoint() - pressPos_).manhattanLength() <
+                     QApplication::startDragDistance();
+    pressed_ = false;
+    QPointer<Surface> self(this);
+    form_.raiseMouseUp(buttonOf(e->button()), shiftState(e->modifiers()),
+                       float(toTwips(e->position().x())), float(toTwips(e->position().y())));
+    // A press and release that moved the window is a drag, not a click.
+    if (click && self && rect().contains(e->position().toPoint()))
+        form_.raiseClick();
+}
+
+void Surface::mouseDoubleClickEvent(QMouseEvent* e) {
+    pressed_ = true;
+    afterDouble_ = true;
+    pressPos_ = e->globalPosition().toPoint();
+    QPointer<Surface> self(this);
+    form_.raiseDblClick();
+    if (self)
+        form_.raiseMouseDown(buttonOf(e->button()), shiftState(e->modifiers()),
+                             float(toTwips(e->position().x())), float(toTwips(e->position().y())));
+}
+
+// --- painted controls ------------------------------------------------------
+
+void LabelWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QRect r = rect();
+    if (c_.backStyle() != 0)
+        p.fillRect(r, qtColour(c_.backColor()));
+    if (c_.borderStyle() == 1) {
+        p.setPen(Qt::black);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        r.adjust(1, 1, -1, -1);
+    }
+    int align = Qt::AlignTop | Qt::TextWordWrap;
+    switch (c_.alignment()) {
+    case AlignRight:
+        align |= Qt::AlignRight;
+        break;
+    case AlignCenter:
+        align |= Qt::AlignHCenter;
+        break;
+    default:
+        align |= Qt::AlignLeft;
+        break;
+    }
+    p.setFont(font());
+    p.setPen(isEnabled() ? qtColour(c_.foreColor())
+                         : palette().color(QPalette::Disabled, QPalette::WindowText));
+    p.drawText(r.adjusted(1, 0, -1, 0), align, QString::fromStdString(c_.caption()));
+}
+
+void PixmapWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (opaque_)
+        p.fillRect(rect(), qtColour(c_.backColor()));
+    if (!pic_.empty())
+        p.drawPixmap(0, 0, *pic_.pixmap());
+    if (border_) {
+        p.setPen(Qt::black);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void LineWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(QPen(qtColour(c_.borderColor()), 1));
+    QPoint origin = pos();
+    QPointF a(c_.x1() / 15.0 - origin.x(), c_.y1() / 15.0 - origin.y());
+    QPointF b(c_.x2() / 15.0 - origin.x(), c_.y2() / 15.0 - origin.y());
+    p.drawLine(a, b);
+}
+
+// --- Bridge --------------------------------------------------------------
+
+void Bridge::watch(QWidget* w, Control& c) {
+    controls_[w] = &c;
+    w->installEventFilter(this);
+}
+
+bool Bridge::eventFilter(QObject* o, QEvent* e) {
+    Control* c = controls_.value(o);
+    if (!c)
+        return false;
+    QWidget* w = c->widget();
+    auto local = [&](QMouseEvent* me) {
+        QPoint p = w->mapFromGlobal(me->globalPosition().toPoint());
+        return std::pair<float, float>(float(toTwips(p.x())), float(toTwips(p.y())));
+    };
+    // Labels, images, pictures and frames have no click of their own in Qt.
+    bool painted = c->kind() == Kind::Label || c->kind() == Kind::Image ||
+                   c->kind() == Kind::PictureBox || c->kind() == Kind::Frame;
+    QPointer<QObject> alive(o);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        afterDouble_[o] = false;
+        auto [x, y] = local(me);
+        c->raiseMouseDown(buttonOf(me->button()), shiftState(me->modifiers()), x, y);
+        // Only the left button selects in a list, as in the list boxes users know.
+        if (c->kind() == Kind::ListBox && me->button() != Qt::LeftButton)
+            return true;
+        return !alive;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        afterDouble_[o] = true;
+        auto [x, y] = local(me);
+        if (painted || c->kind() == Kind::ListBox) {
+            if (me->button() == Qt::LeftButton)
+                c->raiseDblClick();
+            if (alive)
+                c->raiseMouseDown(buttonOf(me->button()), shiftState(me->modifiers()), x, y);
+            if (c->kind() == Kind::ListBox && me->button() != Qt::LeftButton)
+                return true;
+            return !alive || painted;
+        }
+        c->raiseMouseDown(buttonOf(me->button()), shiftState(me->modifiers()), x, y);
+        return !alive;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        auto [x, y] = local(me);
+        bool wasDouble = afterDouble_.value(o);
+        c->raiseMouseUp(buttonOf(me->button()), shiftState(me->modifiers()), x, y);
+        if (alive && painted && !wasDouble && me->button() == Qt::LeftButton &&
+            w->rect().contains(w->mapFromGlobal(me->globalPosition().toPoint())))
+            c->raiseClick();
+        if (c->kind() == Kind::ListBox && me->button() != Qt::LeftButton)
+            return true;
+        return !alive;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        auto [x, y] = local(me);
+        c->raiseMouseMove(buttonState(me->buttons()), shiftState(me->modifiers()), x, y);
+        return !alive;
+    }
+    case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        int code = keyCodeOf(*ke);
+        if (code == 0)
+            return false;
+        Form& f = c->form();
+        if (f.keyPreview() && !f.raiseKeyDown(code, shiftState(ke->modifiers())))
+            return true;
+        if (!alive || !c->raiseKeyDown(code, shiftState(ke->modifiers())))
+            return true;
+        return !alive;
+    }
+    case QEvent::ContextMenu:
+        // A right press that begins a drag must not also open a menu.
+        return c->hasMouseDown();
+    default:
+        return false;
+    }
+}
+
+} // namespace forms::detail

@@ -1,0 +1,230 @@
+// Qt side of the forms engine: the widgets that controls and windows are made
+// of, and the engine's private state. Only the engine's own files include this.
+#pragma once
+
+#include "platform/forms/engine.h"
+#include "platform/forms/form.h"
+
+#include <QEventLoop>
+#include <QFont>
+#include <QHash>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <set>
+#include <typeindex>
+
+class QEvent;
+class QKeyEvent;
+class QMouseEvent;
+
+namespace forms::detail {
+
+QFont qtFont(const FontSpec& f);
+QColor qtColour(Colour c);
+int toPx(double twips);
+inline double toTwips(double px) {
+    return px * 15.0;
+}
+int shiftState(Qt::KeyboardModifiers m);
+int buttonState(Qt::MouseButtons b);
+int buttonOf(Qt::MouseButton b);
+int keyCodeOf(const QKeyEvent& e);
+
+// Turns Qt input on control widgets into the controls' events.
+class Bridge final : public QObject {
+  public:
+    explicit Bridge(QObject* parent) : QObject(parent) {}
+    void watch(QWidget* w, Control& c);
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+  private:
+    QHash<QObject*, Control*> controls_;
+    QHash<QObject*, bool> afterDouble_;
+};
+
+// Top-level window of a form: menu bar (if any) above the surface.
+class FormWindow final : public QWidget {
+    Q_OBJECT
+  public:
+    FormWindow(Form& form, Qt::WindowFlags flags);
+    Form& form() const { return form_; }
+    bool closingByEngine = false;
+    Bridge* bridge;
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool event(QEvent* e) override;
+
+  private:
+    Form& form_;
+};
+
+// The client area: background colour, printed text, window mouse events and
+// inverted rectangles (shown until the next repaint).
+class Surface final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit Surface(Form& form, QWidget* parent);
+    Form& form() const { return form_; }
+    void invert(const QRect& r);
+    void clearInversions();
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+  private:
+    Form& form_;
+    QPoint pressPos_;
+    bool pressed_ = false;
+    bool afterDouble_ = false;
+    friend class InvertOverlay;
+    std::vector<QRect> inverted_;
+    QWidget* overlay_;
+};
+
+// Painted controls.
+class LabelWidget final : public QWidget {
+  public:
+    LabelWidget(Label& c, QWidget* parent) : QWidget(parent), c_(c) {}
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    Label& c_;
+};
+
+class PixmapWidget final : public QWidget {
+  public:
+    PixmapWidget(Control& c, const Picture& pic, bool opaque, bool border, QWidget* parent)
+        : QWidget(parent), c_(c), pic_(pic), opaque_(opaque), border_(border) {}
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    Control& c_;
+    const Picture& pic_;
+    bool opaque_, border_;
+};
+
+class LineWidget final : public QWidget {
+  public:
+    LineWidget(Line& c, QWidget* parent) : QWidget(parent), c_(c) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    Line& c_;
+};
+
+class Engine final : public QObject {
+    Q_OBJECT
+  public:
+    static Engine& get();
+
+    // Runs fn as one event of form f: dropped when the window is unloaded or the
+    // program is ending; deferred destruction of windows happens when the
+    // outermost event returns.
+    template <class Fn> void dispatch(const Form& f, Fn&& fn) {
+        if (!f.loaded() || ending_)
+            return;
+        ++depth_;
+        runGuarded(std::forward<Fn>(fn));
+        --depth_;
+        if (depth_ == 0)
+            settle();
+    }
+
+    Form* findLoaded(std::type_index t) const;
+    void adopt(std::type_index t, std::unique_ptr<Form> f);
+    bool unload(Form& f);
+    std::vector<Form*> loaded() const;
+    void showModeless(Form& f);
+    void showModal(Form& f);
+    void formHidden(Form& f);
+    void end();
+    void terminate();
+    void shutdown();
+    int run();
+    void reapNow() {
+        if (depth_ == 0)
+            reap();
+    }
+    bool ending() const { return ending_; }
+
+    // Drag-and-drop.
+    void dragBegin(Control& c);
+    void dragDrop();
+    void dragCancel();
+    Control* dragSource() const { return drag_; }
+    void controlDestroyed(Control& c);
+
+    // Widgets that stand for controls and window surfaces, for drop targets.
+    void registerWidget(QWidget* w, Control* c) { controlOf_[w] = c; }
+    void unregisterWidget(QWidget* w) { controlOf_.remove(w); }
+
+    // Windows kept above ordinary windows.
+    void setTopmost(QWidget* w, bool on);
+    void restack();
+
+    std::vector<WindowEntry> windows;
+    bool programEnd = false; // end the program when no window is shown
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+  private:
+    Engine() = default;
+    template <class Fn> void runGuarded(Fn&& fn);
+    void settle();
+    void reap();
+    void scheduleEndCheck();
+    void checkEnd();
+    bool anyWindowShown() const;
+    bool findLoadedPtr(const Form* f) const;
+    void dropAt(const QPoint& global);
+
+    struct Entry {
+        std::type_index type;
+        std::unique_ptr<Form> form;
+    };
+    std::vector<Entry> loaded_;
+    std::vector<std::unique_ptr<Form>> graveyard_;
+    QHash<const Form*, QEventLoop*> modalLoops_;
+    int depth_ = 0;
+    int modalDepth_ = 0;
+    bool ending_ = false;
+    bool endCheckPending_ = false;
+    bool reapPending_ = false;
+    Control* drag_ = nullptr;
+    bool dragCursor_ = false;
+    QPointer<QWidget> dragGrab_;
+    QHash<QWidget*, Control*> controlOf_;
+    std::vector<QPointer<QWidget>> topmost_;
+    bool restacking_ = false;
+};
+
+template <class Fn> void Engine::runGuarded(Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        // A handler that fails must not take the program down with it.
+        qWarning("marne: event handler failed: %s", e.what());
+    }
+}
+
+} // namespace forms::detail

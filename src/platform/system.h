@@ -1,0 +1,50 @@
+// Operating-system services the windows call: stacking above ordinary
+// windows, mouse capture, the pointer, free memory, the warning sound and
+// inverting a rectangle of a window until it is repainted.
+#pragma once
+
+#include "platform/forms/form.h"
+
+#include <string_view>
+
+namespace sys {
+
+inline constexpr int HWND_TOPMOST = -1;
+inline constexpr int HWND_NOTOPMOST = -2;
+inline constexpr int SWP_NOSIZE = 0x01;
+inline constexpr int SWP_NOMOVE = 0x02;
+inline constexpr int SWP_NOACTIVATE = 0x10;
+inline constexpr int SWP_SHOWWINDOW = 0x40;
+
+struct POINTAPI {
+    int x = 0;
+    int y = 0;
+};
+
+struct RECT {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// insertAfter HWND_TOPMOST keeps the window above every ordinary window,
+// HWND_NOTOPMOST takes it out of that band. Returns non-zero on success.
+int SetWindowPos(forms::WindowHandle hWnd, int insertAfter, int x, int y, int cx, int cy,
+                 int flags);
+
+// Mouse input keeps coming to the window while the pointer is outside it.
+int SetCapture(forms::WindowHandle hWnd);
+void ReleaseCapture();
+
+// The pointer in screen pixels.
+void GetCursorPos(POINTAPI& point);
+
+// Percentage (0-100) of memory still available.
+int GetFreeSystemResources(int kind);
+// The same from the text of /proc/meminfo; -1 when it names no total.
+int freePercentFromMeminfo(std::string_view meminfo);
+
+void MessageBeep(int type);
+
+// Inverts the rectangle (window pixels) until that area is repainted.
+void InvertRect(forms::DeviceContext hDC, const RECT& r);
+
+} // namespace sys
