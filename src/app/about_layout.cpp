@@ -2,41 +2,18 @@
 
 using namespace forms;
 
+// clang-format off
 const FormSpec& aboutLayout() {
     static const FormSpec spec{
-        .name = "about",
-        .caption = "About",
-        .left = 945,
-        .top = 1365,
-        .width = 4875,
-        .height = 2955,
-        .border = Border::FixedSingle,
-        .minButton = false,
-        .maxButton = false,
+        .name = "about", .caption = "About",
+        .left = 945, .top = 1365, .width = 4875, .height = 2955,
+        .border = Border::FixedSingle, .minButton = false, .maxButton = false,
         .backColor = rgb(192, 192, 192),
-        .controls =
-            {
-                {.kind = Kind::Label,
-                 .name = "Label1",
-                 .caption = "",
-                 .left = 60,
-                 .top = 60,
-                 .width = 4695,
-                 .height = 555,
-                 .tabIndex = 0,
-                 .foreColor = rgb(0, 0, 255),
-                 .font = {"MS Sans Serif", 18},
-                 .alignment = AlignCenter,
-                 .backStyle = 0},
-                {.kind = Kind::CommandButton,
-                 .name = "Command1",
-                 .caption = "Ok - fine!",
-                 .left = 1260,
-                 .top = 2400,
-                 .width = 1815,
-                 .height = 495,
-                 .tabIndex = 2},
-            },
+        .controls = {
+            {.kind = Kind::Label, .name = "Label1", .caption = "", .left = 60, .top = 60, .width = 4695, .height = 555, .tabIndex = 0, .foreColor = rgb(0, 0, 255), .font = {"MS Sans Serif", 18}, .alignment = AlignCenter, .backStyle = 0},
+            {.kind = Kind::CommandButton, .name = "Command1", .caption = "Ok - fine!", .left = 1260, .top = 2400, .width = 1815, .height = 495, .tabIndex = 2},
+        },
     };
     return spec;
 }
+// clang-format on
