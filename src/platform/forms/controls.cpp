@@ -44,8 +44,8 @@ QWidget* containerFor(Form& f, const ControlSpec& s) {
 // Where a drag pointer's hot spot lies in each of the program's pictures.
 QPoint hotSpotOf(const std::string& name) {
     static const std::map<std::string, QPoint> spots = {
-        {"hand_left", {1, 10}},
-        {"hand_right", {30, 10}},
+        {"hand_left", {0, 11}},
+        {"hand_right", {31, 11}},
         {"hand_page", {16, 16}},
     };
     auto it = spots.find(name);

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 static void initIconResources() {
     Q_INIT_RESOURCE(icons);
@@ -157,7 +158,14 @@ void Engine::end() {
     }
     for (auto* loop : modalLoops_)
         loop->quit();
-    QCoreApplication::exit(0);
+    leaveLoop();
+}
+
+void Engine::leaveLoop() {
+    // Only a running main loop is left: QCoreApplication::exit outside one would
+    // make every later nested loop return at once.
+    if (running_)
+        QCoreApplication::exit(0);
 }
 
 void Engine::terminate() {
@@ -168,7 +176,7 @@ void Engine::terminate() {
             unload(**it);
     }
     ending_ = true;
-    QCoreApplication::exit(0);
+    leaveLoop();
 }
 
 bool Engine::findLoadedPtr(const Form* f) const {
@@ -193,8 +201,10 @@ void Engine::shutdown() {
 
 int Engine::run() {
     programEnd = true;
+    running_ = true;
     scheduleEndCheck();
     int rc = QApplication::exec();
+    running_ = false;
     programEnd = false;
     return rc;
 }
@@ -228,7 +238,7 @@ void Engine::checkEnd() {
     if (anyWindowShown())
         return;
     ending_ = true;
-    QCoreApplication::exit(0);
+    leaveLoop();
 }
 
 // --- drag-and-drop --------------------------------------------------------
@@ -415,12 +425,18 @@ void initialise() {
 
 std::string resolveFamily(const std::string& layoutName) {
     static const QStringList installed = QFontDatabase::families();
+    auto find = [](const QString& family) -> std::optional<std::string> {
+        for (const QString& f : installed)
+            if (f.compare(family, Qt::CaseInsensitive) == 0)
+                return f.toStdString();
+        return std::nullopt;
+    };
     QString name = QString::fromStdString(layoutName);
-    if (installed.contains(name, Qt::CaseInsensitive))
-        return layoutName;
+    if (auto f = find(name))
+        return *f;
     for (const QString& sub : QFont::substitutes(name))
-        if (installed.contains(sub, Qt::CaseInsensitive))
-            return sub.toStdString();
+        if (auto f = find(sub))
+            return *f;
     return layoutName;
 }
 

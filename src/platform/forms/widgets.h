@@ -192,6 +192,7 @@ class Engine final : public QObject {
     template <class Fn> void runGuarded(Fn&& fn);
     void settle();
     void reap();
+    void leaveLoop();
     void scheduleEndCheck();
     void checkEnd();
     bool anyWindowShown() const;
@@ -210,6 +211,7 @@ class Engine final : public QObject {
     bool ending_ = false;
     bool endCheckPending_ = false;
     bool reapPending_ = false;
+    bool running_ = false;
     Control* drag_ = nullptr;
     bool dragCursor_ = false;
     QPointer<QWidget> dragGrab_;

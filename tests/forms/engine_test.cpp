@@ -1,0 +1,275 @@
+// The forms engine's rules: nested Change and Click, unloading inside a
+// handler, modal show with timers ticking, End and the end of the program.
+#include "scripted.h"
+
+#include "app/center_form.h"
+
+#include <QTimer>
+
+using namespace forms;
+
+namespace {
+
+struct Counters {
+    int loads = 0, unloads = 0, destroyed = 0, clicks = 0, ticks = 0;
+    std::vector<int> changes;
+    std::vector<std::string> events;
+};
+Counters counters;
+
+// clang-format off
+const FormSpec& probeLayout() {
+    static const FormSpec spec{
+        .name = "probe", .caption = "Probe", .left = 7500, .top = 300, .width = 3000, .height = 2400,
+        .controls = {
+            {.kind = Kind::HScrollBar, .name = "Scroll", .left = 60, .top = 60, .width = 2000, .height = 240, .tabIndex = 2, .min = 0, .max = 32767},
+            {.kind = Kind::CheckBox, .name = "Check", .caption = "Check", .left = 60, .top = 400, .width = 1200, .height = 240, .tabIndex = 1},
+            {.kind = Kind::CommandButton, .name = "Button", .caption = "Button", .left = 60, .top = 800, .width = 1200, .height = 375, .tabIndex = 3},
+            {.kind = Kind::Label, .name = "Cell", .index = 0, .caption = "0", .left = 60, .top = 1300, .width = 300, .height = 225},
+            {.kind = Kind::Label, .name = "Cell", .index = 1, .caption = "1", .left = 420, .top = 1300, .width = 300, .height = 225},
+            {.kind = Kind::Timer, .name = "Tick", .interval = 0},
+        },
+    };
+    return spec;
+}
+// clang-format on
+
+class Probe : public Form {
+  public:
+    Probe()
+        : Form(probeLayout()), Scroll(control<ScrollBar>("Scroll")),
+          Check(control<CheckBox>("Check")), Button(control<CommandButton>("Button")),
+          Tick(control<Timer>("Tick")), Cell(array<Label>("Cell")) {
+        Scroll.onChange(&Probe::Scroll_Change);
+        Check.onClick(&Probe::Check_Click);
+        Button.onClick(&Probe::Button_Click);
+        Tick.onTimer(&Probe::Tick_Timer);
+        Cell.onClick(&Probe::Cell_Click);
+        Cell.onDblClick(&Probe::Cell_DblClick);
+    }
+    ~Probe() override { ++counters.destroyed; }
+
+    ScrollBar& Scroll;
+    CheckBox& Check;
+    CommandButton& Button;
+    Timer& Tick;
+    ControlArray<Label>& Cell;
+    std::function<void()> onButton;
+    std::function<void()> onTick;
+    int cancelUnload = 0;
+
+  private:
+    void Form_Load() override { ++counters.loads; }
+    void Form_Unload(int& Cancel) override {
+        ++counters.unloads;
+        counters.events.push_back("unload " + name());
+        Cancel = cancelUnload;
+    }
+    void Scroll_Change() {
+        counters.changes.push_back(Scroll.value());
+        if (Scroll.value() == 13)
+            Scroll.setValue(1); // raises Change again, nested
+    }
+    void Check_Click() { ++counters.clicks; }
+    void Button_Click() {
+        ++counters.clicks;
+        if (onButton)
+            onButton();
+    }
+    void Tick_Timer() {
+        ++counters.ticks;
+        if (onTick)
+            onTick();
+    }
+    void Cell_Click(int Index) { counters.events.push_back("click " + std::to_string(Index)); }
+    void Cell_DblClick(int Index) {
+        counters.events.push_back("dblclick " + std::to_string(Index));
+    }
+};
+
+// A second window class, for modal show and the end of the program.
+class Other final : public Probe {};
+
+class EngineTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        counters = {};
+    }
+};
+
+} // namespace
+
+TEST_F(EngineTest, OneInstancePerClassLoadedOnFirstUse) {
+    EXPECT_FALSE(isLoaded<Probe>());
+    Probe& a = form<Probe>();
+    Probe& b = form<Probe>();
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(counters.loads, 1);
+    a.unload();
+    settle();
+    EXPECT_EQ(counters.destroyed, 1);
+    form<Probe>();
+    EXPECT_EQ(counters.loads, 2);
+}
+
+TEST_F(EngineTest, ValueChangedByCodeRaisesChangeNestedBeforeTheAssignmentReturns) {
+    Probe& p = form<Probe>();
+    p.Scroll.setValue(13);
+    EXPECT_EQ(counters.changes, (std::vector<int>{13, 1}));
+    EXPECT_EQ(p.Scroll.value(), 1);
+    p.Scroll.setValue(1); // no change, no event
+    EXPECT_EQ(counters.changes.size(), 2u);
+
+    p.Check.setValue(1);
+    EXPECT_EQ(counters.clicks, 1);
+    p.Check.setValue(1);
+    EXPECT_EQ(counters.clicks, 1);
+}
+
+TEST_F(EngineTest, WindowUnloadedInItsOwnHandlerGoesAfterTheHandlerAndGetsNoFurtherEvent) {
+    Probe& p = form<Probe>();
+    p.show();
+    p.onButton = [&] {
+        p.unload();
+        // Still usable until the handler returns.
+        p.Scroll.setValue(5);
+        EXPECT_EQ(counters.destroyed, 0);
+    };
+    p.Button.press();
+    EXPECT_FALSE(isLoaded<Probe>());
+    EXPECT_EQ(counters.unloads, 1);
+    EXPECT_TRUE(counters.changes.empty()) << "a dead window raised Change";
+    p.Button.press(); // queued before destruction: dropped
+    EXPECT_EQ(counters.clicks, 1);
+    settle();
+    EXPECT_EQ(counters.destroyed, 1);
+}
+
+TEST_F(EngineTest, UnloadingAWindowThatIsNotLoadedDoesNothing) {
+    unload<Probe>();
+    EXPECT_EQ(counters.loads, 0);
+    EXPECT_EQ(counters.unloads, 0);
+}
+
+TEST_F(EngineTest, UnloadCancelledByTheHandlerKeepsTheWindow) {
+    Probe& p = form<Probe>();
+    p.cancelUnload = 1;
+    p.unload();
+    EXPECT_TRUE(isLoaded<Probe>());
+    p.cancelUnload = 0;
+    p.unload();
+    EXPECT_FALSE(isLoaded<Probe>());
+}
+
+TEST_F(EngineTest, ControlArrayHandlersGetTheIndexAndDoubleClickFollowsClick) {
+    Probe& p = form<Probe>();
+    p.show();
+    QTest::mouseClick(widgetOf(p.Cell(1)), Qt::LeftButton);
+    // A double click as X delivers it: press, release, then the second press.
+    QTest::mouseClick(widgetOf(p.Cell(0)), Qt::LeftButton);
+    QTest::mouseDClick(widgetOf(p.Cell(0)), Qt::LeftButton);
+    EXPECT_EQ(counters.events, (std::vector<std::string>{"click 1", "click 0", "dblclick 0"}));
+}
+
+TEST_F(EngineTest, DisabledControlsRaiseNothing) {
+    Probe& p = form<Probe>();
+    p.show();
+    p.Button.setEnabled(false);
+    p.Button.raiseClick();
+    p.Tick.setEnabled(false);
+    p.Tick.elapse();
+    EXPECT_EQ(counters.clicks, 0);
+    EXPECT_EQ(counters.ticks, 0);
+}
+
+TEST_F(EngineTest, ModalShowWaitsUntilTheWindowClosesWhileTimersTick) {
+    Probe& owner = form<Probe>();
+    owner.show();
+    owner.Tick.setInterval(5);
+    Other& dialog = form<Other>();
+    owner.onTick = [&] {
+        if (counters.ticks == 3)
+            dialog.unload();
+    };
+    bool returned = false;
+    owner.onButton = [&] {
+        dialog.show(Modal);
+        returned = true;
+    };
+    owner.Button.press();
+    EXPECT_TRUE(returned);
+    EXPECT_GE(counters.ticks, 3);
+    EXPECT_FALSE(isLoaded<Other>());
+}
+
+TEST_F(EngineTest, EndClosesEverythingAndRunsNoUnloadHandler) {
+    form<Probe>().show();
+    form<Other>().show();
+    end();
+    EXPECT_TRUE(ending());
+    EXPECT_EQ(counters.unloads, 0);
+    EXPECT_FALSE(windowOf(form<Probe>())->isVisible());
+}
+
+TEST_F(EngineTest, ProgramEndsWhenNoWindowIsShownUnloadingTheHiddenOnesFirst) {
+    Probe& shown = form<Probe>();
+    shown.show();
+    form<Other>(); // loaded, never shown
+    QTimer::singleShot(0, [&] { shown.hide(); });
+    EXPECT_EQ(forms::run(), 0);
+    EXPECT_EQ(counters.unloads, 2);
+    EXPECT_TRUE(loadedForms().empty());
+}
+
+TEST_F(EngineTest, ProgramGoesOnWhileAWindowIsShown) {
+    Probe& p = form<Probe>();
+    p.show();
+    form<Other>().show();
+    // Closing one window leaves the other: the loop must still be running
+    // when the second closes.
+    QTimer::singleShot(0, [&] { p.unload(); });
+    QTimer::singleShot(50, [&] {
+        counters.events.push_back(isLoaded<Other>() ? "other still open" : "other gone");
+        form<Other>().unload();
+    });
+    EXPECT_EQ(forms::run(), 0);
+    EXPECT_EQ(counters.events,
+              (std::vector<std::string>{"unload probe", "other still open", "unload probe"}));
+}
+
+TEST_F(EngineTest, CenterFormUsesScreenTwipsAndMayGoNegative) {
+    Probe& p = form<Probe>();
+    p.show();
+    const double sw = screen().width(), sh = screen().height();
+    struct Case {
+        double w, h, left, top;
+    } cases[] = {
+        {sw, sh, 0, 0},
+        {sw, 2 * sh, 0, -sh / 2},
+        {3000, 1500, sw / 2 - 1500, sh / 2 - 750},
+    };
+    for (const Case& c : cases) {
+        p.setWidth(c.w);
+        p.setHeight(c.h);
+        CenterForm(p);
+        EXPECT_NEAR(p.left(), c.left, 15) << c.w << "x" << c.h;
+        EXPECT_NEAR(p.top(), c.top, 15) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(EngineTest, ScreenAndFonts) {
+    EXPECT_EQ(screen().twipsPerPixelX(), 15);
+    EXPECT_GT(screen().width(), 0);
+    EXPECT_GT(screen().fontCount(), 0);
+    EXPECT_EQ(resolveFamily("MS Sans Serif"), "Liberation Sans");
+    EXPECT_EQ(resolveFamily("MS Serif"), "Liberation Serif");
+}
+
+TEST_F(EngineTest, LayoutTwipsBecomePixels) {
+    Probe& p = form<Probe>();
+    EXPECT_EQ(widgetOf(p.Cell(1))->geometry(), QRect(28, 87, 20, 15));
+    EXPECT_DOUBLE_EQ(p.Cell(1).left(), 420);
+    p.Cell(1).setHeight(810);
+    EXPECT_DOUBLE_EQ(p.Cell(1).height(), 810);
+}

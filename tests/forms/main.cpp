@@ -1,0 +1,27 @@
+// Window tests run on Qt's offscreen platform with a private settings folder.
+#include "app/windows.h"
+#include "platform/forms/engine.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("MARNE_CONFIG_DIR", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    // The offscreen platform cannot raise windows; it says so for each one.
+    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext&, const QString& m) {
+        if (m.contains("does not support raise") || m.contains("grabMouse"))
+            return;
+        if (t != QtDebugMsg)
+            fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
+    });
+    forms::initialise();
+    registerWindows();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
