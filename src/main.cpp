@@ -144,6 +144,11 @@ QImage withFrame(forms::Form& f, const QImage& client) {
 }
 
 int screenshots(const std::string& dirName) {
+    // The offscreen platform says for every window that it cannot raise it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type != QtDebugMsg && !m.contains("does not support raise"))
+            std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
+    });
     QDir dir(QString::fromStdString(dirName));
     if (!dir.mkpath(".") || !QFileInfo(dir.absolutePath()).isWritable())
         return fail("cannot write screenshots to '" + dirName + "'");
