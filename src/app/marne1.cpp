@@ -2,6 +2,7 @@
 
 #include "app/about.h"
 #include "app/center_form.h"
+#include "calc/calculator.h"
 #include "platform/forms/engine.h"
 
 marne1::marne1()
@@ -14,6 +15,7 @@ marne1::marne1()
       Command5(control<forms::CommandButton>("Command5")), Label1(control<forms::Label>("Label1")),
       Command6(control<forms::CommandButton>("Command6")) {
     Command1.onClick(&marne1::Command1_Click);
+    Command3.onClick(&marne1::Command3_Click);
     Text1.onMouseDown(&marne1::Text1_MouseDown);
     Text1.onDragDrop(&marne1::Text1_DragDrop);
 }
@@ -25,6 +27,22 @@ void marne1::Form_Load() {
 
 void marne1::Command1_Click() {
     forms::end();
+}
+
+// The opened window: top level with ours, its horizontal centre on our left edge.
+static void placeBeside(forms::Form& opened, const forms::Form& start) {
+    opened.setTop(start.top());
+    opened.setLeft(start.left() - opened.width() / 2);
+}
+
+void marne1::Command3_Click() {
+    Text1.setText("Use you right mouse button to Drag and drop from the calculator to the text box "
+                  "and back,");
+    Text1.setText(Text1.text() +
+                  " drag and drop from the calculators display to the list box memory and back.");
+    Calculator& calc = forms::form<Calculator>();
+    calc.show();
+    placeBeside(calc, *this);
 }
 
 void marne1::Text1_MouseDown(int Button, int, float, float) {

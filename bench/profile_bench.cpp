@@ -1,0 +1,126 @@
+// The cost of the clock's settings file: reading its nine keys and saving
+// them, in a typical CLOCK.INI and in files grown by other programs' keys.
+// The complexity lines printed at the end show how the cost grows with the
+// file's size in bytes (it should be linear: every call reads the file once).
+#include "platform/profile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& scratch() {
+    static const fs::path dir = [] {
+        std::string templ = (fs::temp_directory_path() / "marne-bench-XXXXXX").string();
+        if (::mkdtemp(templ.data()) == nullptr) {
+            std::abort();
+        }
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(scratch(), ec);
+        });
+        return fs::path(templ);
+    }();
+    return dir;
+}
+
+constexpr const char* clockIni = "[Position]\nTop=30\nLeft=13605\n"
+                                 "[Colour]\nBackground=12632256\nForeground=0\n"
+                                 "[Options]\nDate=0\nTime=-1\nFree=-1\n"
+                                 "[Typeface]\nFont=MS Sans Serif\nFontsize=8.25\n";
+
+// A CLOCK.INI whose [Position] section is preceded by `others` keys of
+// another program, so every read scans past them.
+fs::path makeFile(std::int64_t others) {
+    const fs::path p = scratch() / ("clock-" + std::to_string(others) + ".ini");
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << "[Another Program]\n";
+    for (std::int64_t i = 0; i < others; ++i) {
+        out << "Setting" << i << "=some value of a typical length\n";
+    }
+    out << clockIni;
+    return p;
+}
+
+void readNineKeys(const fs::path& file) {
+    benchmark::DoNotOptimize(profile::getPrivateProfileInt("Position", "Top", 0, file));
+    benchmark::DoNotOptimize(profile::getPrivateProfileInt("Position", "Left", 0, file));
+    benchmark::DoNotOptimize(profile::getPrivateProfileString("Colour", "Background", "0", file));
+    benchmark::DoNotOptimize(profile::getPrivateProfileString("Colour", "Foreground", "0", file));
+    benchmark::DoNotOptimize(
+        profile::getPrivateProfileString("Typeface", "Font", "MS Sans Serif", file));
+    benchmark::DoNotOptimize(
+        profile::getPrivateProfileString("Typeface", "Fontsize", "8.25", file));
+    benchmark::DoNotOptimize(profile::getPrivateProfileInt("Options", "Date", 0, file));
+    benchmark::DoNotOptimize(profile::getPrivateProfileInt("Options", "Time", -1, file));
+    benchmark::DoNotOptimize(profile::getPrivateProfileInt("Options", "Free", -1, file));
+}
+
+// Alternating values, so that every save really replaces the file.
+void saveNineKeys(const fs::path& file, bool odd) {
+    const char* top = odd ? "31" : "30";
+    bool ok = true;
+    ok &= profile::writePrivateProfileString("Position", "Top", top, file);
+    ok &= profile::writePrivateProfileString("Position", "Left", "13605", file);
+    ok &= profile::writePrivateProfileString("Colour", "Background", "12632256", file);
+    ok &= profile::writePrivateProfileString("Colour", "Foreground", odd ? "255" : "0", file);
+    ok &= profile::writePrivateProfileString("Options", "Date", "0", file);
+    ok &= profile::writePrivateProfileString("Options", "Time", "-1", file);
+    ok &= profile::writePrivateProfileString("Options", "Free", odd ? "1" : "-1", file);
+    ok &= profile::writePrivateProfileString("Typeface", "Font", "MS Sans Serif", file);
+    ok &= profile::writePrivateProfileString("Typeface", "Fontsize", odd ? "9.75" : "8.25", file);
+    if (!ok) {
+        std::abort();
+    }
+}
+
+void BM_ReadNineKeys(benchmark::State& state) {
+    const fs::path file = makeFile(state.range(0));
+    for (auto _ : state) {
+        readNineKeys(file);
+    }
+    const auto bytes = static_cast<std::int64_t>(fs::file_size(file));
+    state.SetComplexityN(bytes); // cost against file size
+    state.SetBytesProcessed(state.iterations() * 9 * bytes);
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+// 0 other keys is the typical CLOCK.INI; 10,000 the crowded one.
+BENCHMARK(BM_ReadNineKeys)
+    ->Arg(0)
+    ->Arg(625)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Complexity(benchmark::oN);
+
+// One save: nine writes, each an atomic replacement flushed to disk.
+void BM_SaveNineKeys(benchmark::State& state) {
+    const fs::path file = makeFile(state.range(0));
+    bool odd = false;
+    for (auto _ : state) {
+        saveNineKeys(file, odd = !odd);
+    }
+    const auto bytes = static_cast<std::int64_t>(fs::file_size(file));
+    state.SetComplexityN(bytes);
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SaveNineKeys)
+    ->Arg(0)
+    ->Arg(2500)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

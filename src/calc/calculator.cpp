@@ -1,0 +1,196 @@
+#include "calc/calculator.h"
+
+#include "app/about.h"
+#include "platform/forms/dialogs.h"
+#include "platform/forms/engine.h"
+#include "platform/system.h"
+
+using forms::CommandButton;
+
+namespace {
+constexpr double CarrierWidth = 1000; // the carrier is never shown: any width serves
+}
+
+Calculator::Calculator()
+    : Form(calculatorLayout()), Command2(control<CommandButton>("Command2")),
+      Command1(control<CommandButton>("Command1")), List2(control<forms::ListBox>("List2")),
+      Frame1(control<forms::Frame>("Frame1")), Command10(control<CommandButton>("Command10")),
+      Command9(control<CommandButton>("Command9")), Command8(control<CommandButton>("Command8")),
+      Command7(control<CommandButton>("Command7")), Command5(control<CommandButton>("Command5")),
+      List1(control<forms::ListBox>("List1")), past(control<CommandButton>("past")),
+      cop(control<CommandButton>("cop")), byby(control<CommandButton>("byby")),
+      number(array<CommandButton>("number")), Cancel(control<CommandButton>("Cancel")),
+      CancelEntry(control<CommandButton>("CancelEntry")),
+      Operator(array<CommandButton>("Operator")), Decimal(control<CommandButton>("Decimal")),
+      Label1(control<forms::Label>("Label1")), Readout(control<forms::Label>("Readout")),
+      menufile(menu("menufile")), menuexit(menu("menuexit")), menuabout(menu("menuabout")) {
+    number.onClick(&Calculator::number_Click);
+    Decimal.onClick(&Calculator::Decimal_Click);
+    Operator.onClick(&Calculator::Operator_Click);
+    Cancel.onClick(&Calculator::Cancel_Click);
+    CancelEntry.onClick(&Calculator::CancelEntry_Click);
+    Command10.onClick(&Calculator::Command10_Click);
+    Command7.onClick(&Calculator::Command7_Click);
+    Command8.onClick(&Calculator::Command8_Click);
+    Command9.onClick(&Calculator::Command9_Click);
+    Command1.onClick(&Calculator::Command1_Click);
+    Command2.onClick(&Calculator::Command2_Click);
+    Command5.onClick(&Calculator::Command5_Click);
+    cop.onClick(&Calculator::cop_Click);
+    past.onClick(&Calculator::past_Click);
+    Readout.onMouseDown(&Calculator::Readout_MouseDown);
+    List1.onMouseDown(&Calculator::List1_MouseDown);
+    Readout.onDragDrop(&Calculator::Readout_DragDrop);
+    List1.onDragDrop(&Calculator::List1_DragDrop);
+    byby.onClick(&Calculator::byby_Click);
+    menuexit.onClick(&Calculator::menuexit_Click);
+    menuabout.onClick(&Calculator::menuabout_Click);
+
+    engine_.setOutputs({
+        .appendTrace = [this](const std::string& line) { List2.addItem(line); },
+        .selectLastTrace = [this] { List2.setListIndex(List2.listCount() - 1); },
+        .showMessage = [](const std::string& text, int type) { forms::MessageBox(text, type); },
+        .beep = [] { sys::MessageBeep(48); },
+    });
+}
+
+void Calculator::Form_Load() {
+    engine_.initialise();
+    // Above every ordinary window, without moving, resizing or taking the focus.
+    const int flags = sys::SWP_NOMOVE | sys::SWP_NOSIZE | sys::SWP_SHOWWINDOW | sys::SWP_NOACTIVATE;
+    [[maybe_unused]] int result = sys::SetWindowPos(hWnd(), sys::HWND_TOPMOST, 0, 0, 0, 0, flags);
+}
+
+void Calculator::showDisplay() {
+    Readout.setCaption(engine_.display());
+}
+
+void Calculator::number_Click(int Index) {
+    engine_.digitKey(number(Index).caption());
+    showDisplay();
+}
+
+void Calculator::Decimal_Click() {
+    engine_.decimalKey();
+    showDisplay();
+}
+
+void Calculator::Operator_Click(int Index) {
+    engine_.operatorKey(Operator(Index).caption());
+    showDisplay();
+}
+
+void Calculator::Cancel_Click() {
+    engine_.clearAll();
+    showDisplay();
+}
+
+void Calculator::CancelEntry_Click() {
+    engine_.clearEntry();
+    showDisplay();
+}
+
+void Calculator::Command10_Click() {
+    engine_.squareKey();
+    showDisplay();
+}
+
+void Calculator::Command7_Click() {
+    engine_.squareRootKey();
+    showDisplay();
+}
+
+void Calculator::Command8_Click() {
+    engine_.absoluteKey();
+    showDisplay();
+}
+
+void Calculator::Command9_Click() {
+    engine_.wholePartKey();
+    showDisplay();
+}
+
+void Calculator::Command1_Click() {
+    engine_.toggleTrace();
+    if (engine_.TraceOn) {
+        List2.setVisible(true);
+        List2.setFocus(); // earlier lines stay
+        List1.setHeight(810);
+        Command2.setVisible(true);
+    } else {
+        Command2.setVisible(false);
+        List2.setVisible(false);
+        List1.setHeight(2000);
+    }
+}
+
+void Calculator::Command2_Click() {
+    // Cancel gives "", which goes in as an empty line.
+    List2.addItem(forms::AskText("Enter Note: "));
+}
+
+void Calculator::selectFirstWhenNoneSelected() {
+    // Keep an item selected for the next Delete and drag; fails (skipped) when empty.
+    if (List1.listIndex() < 0)
+        List1.setListIndex(0);
+}
+
+void Calculator::Command5_Click() {
+    List1.removeItem(List1.listIndex()); // nothing selected: skipped
+    selectFirstWhenNoneSelected();
+}
+
+void Calculator::cop_Click() {
+    if (!engine_.display().empty())
+        forms::clipboard().setText(engine_.display());
+}
+
+void Calculator::past_Click() {
+    engine_.setDisplay(forms::clipboard().getText());
+    showDisplay();
+}
+
+void Calculator::beginCarrierDrag(const std::string& text, double left, double top,
+                                  forms::Control& from) {
+    Label1.setCaption(text);
+    double h = textHeight("A");
+    Label1.move(left, top - h / 2, CarrierWidth, h);
+    Label1.drag();
+    Label1.setDragIcon(from.dragIcon());
+    Label1.drag(forms::DragBegin);
+}
+
+void Calculator::Readout_MouseDown(int Button, int, float, float Y) {
+    if (Button != forms::RightButton)
+        return;
+    beginCarrierDrag(engine_.display(), Readout.left() + Readout.width(), Readout.top() + Y,
+                     Readout);
+}
+
+void Calculator::List1_MouseDown(int Button, int, float, float Y) {
+    if (Button != forms::RightButton)
+        return;
+    beginCarrierDrag(List1.text(), List1.left(), List1.top() + Y, List1);
+}
+
+void Calculator::Readout_DragDrop(forms::Control& Source, float, float) {
+    engine_.dropOnDisplay(Source.text());
+    showDisplay();
+}
+
+void Calculator::List1_DragDrop(forms::Control& Source, float, float) {
+    List1.addItem(Source.text());
+    selectFirstWhenNoneSelected();
+}
+
+void Calculator::byby_Click() {
+    unload();
+}
+
+void Calculator::menuexit_Click() {
+    unload();
+}
+
+void Calculator::menuabout_Click() {
+    forms::form<about>().show(forms::Modal);
+}

@@ -1,0 +1,78 @@
+#include "clock/clock_line.h"
+
+#include "platform/builtins.h"
+#include "platform/value.h"
+
+namespace deskclock {
+
+namespace {
+
+// Appends an item, with the separator only when something precedes it.
+void append(std::string& line, std::string_view separator, std::string_view item) {
+    if (!line.empty()) {
+        line += separator;
+    }
+    line += item;
+}
+
+std::string formatted(const platform::Value& value, std::string_view format) {
+    // These formats read any date and any number, so nothing is lost here.
+    return builtins::formatValue(value, format).value_or(std::string());
+}
+
+} // namespace
+
+ClockItems FormatItems(double now, int freePercent) {
+    const platform::Value date = platform::Value::date(now);
+    return {
+        .DateText = formatted(date, "MMM d"),
+        .TimeText = formatted(date, "h:mm AM/PM"),
+        .FreeText = formatted(platform::Value(freePercent / 100.0), "00%"),
+    };
+}
+
+std::string ComposeLine(const ClockSettingsRecord& settings, const ClockItems& items) {
+    std::string line;
+    if (isOn(settings.ShowDate)) {
+        line = items.DateText;
+    }
+    if (isOn(settings.ShowTime)) {
+        append(line, "  ", items.TimeText);
+    }
+    if (isOn(settings.ShowFree)) {
+        append(line, " - ", items.FreeText);
+    }
+    return line;
+}
+
+std::string ClockLine(const ClockSettingsRecord& settings, double now, int freePercent) {
+    return ComposeLine(settings, FormatItems(now, freePercent));
+}
+
+std::string SampleText(const ClockSettingsRecord& settings) {
+    std::string sample;
+    if (isOn(settings.ShowDate)) {
+        sample = "June 25 - ";
+    }
+    if (isOn(settings.ShowTime)) {
+        sample += "12:55 AM - ";
+    }
+    if (isOn(settings.ShowFree)) {
+        sample += "88%";
+    }
+    return sample;
+}
+
+bool AlarmDue(const ClockSettingsRecord& settings, double now) {
+    return isOn(settings.AlarmOn) &&
+           builtins::timeOfDay(settings.AlarmTime) < builtins::timeOfDay(now);
+}
+
+const std::string& AlarmMessage(ClockSettingsRecord& settings) {
+    if (settings.AlarmMsg.empty()) {
+        settings.AlarmMsg = DefaultAlarmMessage;
+    }
+    return settings.AlarmMsg;
+}
+
+} // namespace deskclock

@@ -1,0 +1,55 @@
+// The numeric conversions: the full conversion and LeadingNumber agree, and
+// the display text of any double reads back within its fifteen digits.
+#include "fuzz_support.h"
+#include "platform/builtins.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void roundTrip(double x) {
+    const std::string shown = builtins::displayText(x);
+    const std::string number = builtins::numberText(x);
+    fuzz::check(number == (shown[0] == '-' ? shown : " " + shown),
+                "NumberText is display text with a blank");
+    (void)builtins::formatValue(platform::Value(x), "00%");
+    (void)builtins::formatValue(platform::Value(x), "#,##0.00");
+    // Values within 15-digit rounding of the largest double print above it.
+    if (!std::isfinite(x) || std::fabs(x) >= 1.7976931348623e308) {
+        return;
+    }
+    const auto back = builtins::toNumber(shown);
+    fuzz::check(back.has_value(), "display text is a number");
+    fuzz::check(std::fabs(*back - x) <= std::fabs(x) * 1e-14, "display text keeps 15 digits");
+    fuzz::check(builtins::toNumber(number) == back, "NumberText reads as display text");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const double leading = builtins::leadingNumber(text);
+    fuzz::check(!std::isnan(leading) && !std::isinf(leading), "LeadingNumber is finite");
+    if (const auto full = builtins::toNumber(text)) {
+        fuzz::check(*full == leading, "a full number is also the leading number");
+        roundTrip(*full);
+    }
+    if (size >= sizeof(double)) {
+        double x = 0;
+        std::memcpy(&x, data, sizeof x);
+        roundTrip(x);
+        float f = 0;
+        std::memcpy(&f, data, sizeof f);
+        const std::string single = builtins::singleText(f);
+        if (std::isfinite(f)) {
+            const auto back = builtins::toNumber(single);
+            fuzz::check(back.has_value() && static_cast<float>(*back) == f,
+                        "single text reads back as the same float");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,69 @@
+// The profile writer over arbitrary files: what it writes reads back, other
+// keys read as before, the same value again changes no byte, and no
+// temporary file is left behind.
+#include "fuzz_support.h"
+#include "platform/profile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    const std::string x = fuzz::trimBlanks(a), y = fuzz::trimBlanks(b);
+    if (x.size() != y.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (low(x[i]) != low(y[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t entries() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(fuzz::scratch())) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const std::string section = in.ConsumeRandomLengthString(24);
+    const std::string key = in.ConsumeRandomLengthString(24);
+    const std::string value = in.ConsumeRandomLengthString(48);
+    const std::string otherSection = in.ConsumeRandomLengthString(24);
+    const std::string otherKey = in.ConsumeRandomLengthString(24);
+    const std::string file = in.ConsumeRemainingBytesAsString();
+    const auto path = fuzz::scratch() / "write.ini";
+    fuzz::put(path, file);
+
+    const std::string otherBefore =
+        profile::getPrivateProfileString(otherSection, otherKey, "\x01", path);
+    const bool ok = profile::writePrivateProfileString(section, key, value, path);
+    const std::string after = fuzz::get(path);
+    fuzz::check(entries() == 1, "no temporary file stays behind");
+    if (!ok) {
+        fuzz::check(after == file, "a failed write leaves the file as it was");
+        return 0;
+    }
+    fuzz::check(profile::getPrivateProfileString(section, key, "\x01", path) ==
+                    fuzz::trimBlanks(value),
+                "the written value reads back");
+    if (!(sameName(section, otherSection) && sameName(key, otherKey))) {
+        fuzz::check(profile::getPrivateProfileString(otherSection, otherKey, "\x01", path) ==
+                        otherBefore,
+                    "other keys read as before");
+    }
+    fuzz::check(profile::writePrivateProfileString(section, key, value, path),
+                "writing the same value again succeeds");
+    fuzz::check(fuzz::get(path) == after, "writing the same value again changes no byte");
+    return 0;
+}
