@@ -15,19 +15,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& scratch() {
-    static const fs::path dir = [] {
+// Removed when the benchmark exits.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
         std::string templ = (fs::temp_directory_path() / "marne-bench-XXXXXX").string();
         if (::mkdtemp(templ.data()) == nullptr) {
             std::abort();
         }
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(scratch(), ec);
-        });
-        return fs::path(templ);
-    }();
-    return dir;
+        path_ = templ;
+    }
+    ~ScratchDirectory() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+const fs::path& scratch() {
+    static const ScratchDirectory dir;
+    return dir.path();
 }
 
 constexpr const char* clockIni = "[Position]\nTop=30\nLeft=13605\n"

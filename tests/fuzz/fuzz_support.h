@@ -14,21 +14,30 @@
 namespace fuzz {
 
 // A directory of this process's own, on tmpfs when there is one so that the
-// writer's fsync costs little; removed at exit.
-inline const std::filesystem::path& scratch() {
-    static const std::filesystem::path dir = [] {
+// writer's fsync costs little; removed when the process exits.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
         const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
         std::string templ = std::string(base) + "/marne-fuzz-XXXXXX";
         if (::mkdtemp(templ.data()) == nullptr) {
             std::abort();
         }
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(scratch(), ec);
-        });
-        return std::filesystem::path(templ);
-    }();
-    return dir;
+        path_ = templ;
+    }
+    ~ScratchDirectory() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline const std::filesystem::path& scratch() {
+    static const ScratchDirectory dir;
+    return dir.path();
 }
 
 inline void put(const std::filesystem::path& p, std::string_view text) {
