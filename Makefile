@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build
 JOBS   := $(shell nproc)
 
-.PHONY: deps configure build run test bench asan clean
+.PHONY: deps configure build run test bench asan clean package
 
 deps:
 	@scripts/install-deps
@@ -30,6 +30,10 @@ asan:
 
 bench: build
 	@bench/startup
+
+# The Debian package, build/marne_<version>_<arch>.deb, with computed dependencies.
+package: build
+	@cmake --build --preset $(PRESET) --target package
 
 clean:
 	rm -rf build build-debug build-asan

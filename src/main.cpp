@@ -1,7 +1,9 @@
 // The command line: start the program, render every window to PNG, or tell
 // what it can do.
+#include "app/date_request.h"
 #include "app/marne1.h"
 #include "app/windows.h"
+#include "platform/builtins.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/widgets.h"
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,6 +38,12 @@ calendar and a date picker, opened from the start window "Marne Demo".
 
 Options:
   --screenshot DIR   render every window to DIR/<window name>.png and exit
+  --pick-date [DATE] ask for a date with the date picker, starting on DATE
+                     (month/day/year, today when omitted); print the accepted
+                     date and exit 0, or exit 1 when the picker is cancelled
+  --date-format FORMAT
+                     how --pick-date prints the date: strftime conversions,
+                     %-m/%-d/%Y (m/d/yyyy) unless given
   --help             show this help and exit
   --version          show the version and exit
 
@@ -44,7 +53,8 @@ Qt's own options (-style NAME, -platform NAME, ...) are accepted as well; the
 Settings are kept in $MARNE_CONFIG_DIR, else $XDG_CONFIG_HOME/marne, else
 ~/.config/marne.
 
-Exit status: 0 on success, 2 for a wrong command line.
+Exit status: 0 on success, 1 when --pick-date is cancelled, 2 for a wrong
+command line or a DATE that is no date.
 )";
 
 int fail(const std::string& message) {
@@ -59,6 +69,11 @@ struct Options {
     std::string screenshotDir;
     bool screenshot = false;
     bool styleGiven = false;
+    bool pickDate = false;
+    bool pickDateGiven = false;
+    std::string pickDateArg;
+    std::string dateFormat = "%-m/%-d/%Y";
+    bool dateFormatGiven = false;
 };
 
 // Our own options are long ones; single-dash options belong to Qt.
@@ -84,12 +99,40 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.screenshot = true;
+        } else if (a == "--pick-date" || a.rfind("--pick-date=", 0) == 0) {
+            o.pickDate = true;
+            if (a != "--pick-date") {
+                o.pickDateArg = a.substr(std::strlen("--pick-date="));
+                o.pickDateGiven = true;
+            } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+                o.pickDateArg = argv[++i];
+                o.pickDateGiven = true;
+            }
+        } else if (a == "--date-format" || a.rfind("--date-format=", 0) == 0) {
+            if (a == "--date-format") {
+                if (i + 1 >= argc) {
+                    error = "option '--date-format' needs a format";
+                    return false;
+                }
+                o.dateFormat = argv[++i];
+            } else {
+                o.dateFormat = a.substr(std::strlen("--date-format="));
+            }
+            o.dateFormatGiven = true;
         } else if (a.rfind("--", 0) == 0) {
             error = "unknown option '" + a + "'";
             return false;
         } else if (a == "-style" || a.rfind("-style=", 0) == 0) {
             o.styleGiven = true;
         }
+    }
+    if (o.dateFormatGiven && !o.pickDate) {
+        error = "option '--date-format' needs '--pick-date'";
+        return false;
+    }
+    if (o.pickDate && o.screenshot) {
+        error = "options '--pick-date' and '--screenshot' exclude each other";
+        return false;
     }
     return true;
 }
@@ -146,7 +189,8 @@ QImage withFrame(forms::Form& f, const QImage& client) {
 int screenshots(const std::string& dirName) {
     // The offscreen platform says for every window that it cannot raise it.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-        if (type != QtDebugMsg && !m.contains("does not support raise"))
+        if (type != QtDebugMsg && !m.contains("does not support raise") &&
+            !m.contains("does not support propagateSizeHints"))
             std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
     });
     QDir dir(QString::fromStdString(dirName));
@@ -170,6 +214,26 @@ int screenshots(const std::string& dirName) {
     return rc;
 }
 
+// The date picker as a dialog for scripts: the accepted date on stdout.
+int pickDate(const Options& o) {
+    platform::Value start =
+        o.pickDateGiven
+            ? platform::Value(o.pickDateArg)
+            : platform::Value(builtins::formatValue(builtins::now(), "m/d/yyyy").value_or(""));
+    platform::Value picked;
+    try {
+        picked = RequestDate(start);
+    } catch (const std::invalid_argument&) {
+        std::fprintf(stderr, "marne: not a date: %s\n", o.pickDateArg.c_str());
+        return 2;
+    }
+    forms::shutdown();
+    if (!picked.isDate())
+        return 1;
+    std::printf("%s\n", strftimeDate(picked.asNumber(), o.dateFormat).c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +248,11 @@ int main(int argc, char** argv) {
     if (o.version) {
         std::printf("marne %s\n", MARNE_VERSION);
         return 0;
+    }
+    // Told before any display is needed.
+    if (o.pickDateGiven && !builtins::parseDate(o.pickDateArg)) {
+        std::fprintf(stderr, "marne: not a date: %s\n", o.pickDateArg.c_str());
+        return 2;
     }
 
     if (o.screenshot) {
@@ -201,6 +270,10 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--date-format") {
+            ++i; // a format may begin with "-"
+            continue;
+        }
         if (a.rfind("-", 0) == 0 && a.rfind("--", 0) != 0)
             return fail("unknown option '" + a + "'");
     }
@@ -215,6 +288,8 @@ int main(int argc, char** argv) {
 
     if (o.screenshot)
         return screenshots(o.screenshotDir);
+    if (o.pickDate)
+        return pickDate(o);
 
     watchSignals(app);
     forms::form<marne1>().show();

@@ -3,6 +3,10 @@
 #include "app/about.h"
 #include "app/center_form.h"
 #include "calc/calculator.h"
+#include "calendar/calendar.h"
+#include "calendar/frm_date.h"
+#include "clock/frm_clock.h"
+#include "clock/frm_opts.h"
 #include "platform/forms/engine.h"
 
 marne1::marne1()
@@ -15,7 +19,11 @@ marne1::marne1()
       Command5(control<forms::CommandButton>("Command5")), Label1(control<forms::Label>("Label1")),
       Command6(control<forms::CommandButton>("Command6")) {
     Command1.onClick(&marne1::Command1_Click);
+    Command2.onClick(&marne1::Command2_Click);
     Command3.onClick(&marne1::Command3_Click);
+    Command4.onClick(&marne1::Command4_Click);
+    Command5.onClick(&marne1::Command5_Click);
+    Command6.onClick(&marne1::Command6_Click);
     Text1.onMouseDown(&marne1::Text1_MouseDown);
     Text1.onDragDrop(&marne1::Text1_DragDrop);
 }
@@ -43,6 +51,33 @@ void marne1::Command3_Click() {
     Calculator& calc = forms::form<Calculator>();
     calc.show();
     placeBeside(calc, *this);
+}
+
+void marne1::Command4_Click() {
+    Calendar& cal = forms::form<Calendar>();
+    cal.show();
+    placeBeside(cal, *this);
+    Text1.setText("The clock and calendar are provided as a bonus addon.");
+}
+
+void marne1::Command2_Click() {
+    forms::form<FRM_Clock>().show();
+    Command5.setVisible(true);
+    Text1.setText("The clock and calendar are provided as a bonus.");
+    Command5_Click();
+}
+
+void marne1::Command5_Click() {
+    // Settings edited with no clock running would be lost at its next load.
+    if (!forms::isLoaded<FRM_Clock>())
+        forms::form<FRM_Clock>().show();
+    FRM_Opts& opts = forms::form<FRM_Opts>();
+    opts.show();
+    placeBeside(opts, *this);
+}
+
+void marne1::Command6_Click() {
+    forms::form<frmDate>().show();
 }
 
 void marne1::Text1_MouseDown(int Button, int, float, float) {

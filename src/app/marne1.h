@@ -22,7 +22,11 @@ class marne1 final : public forms::Form {
   private:
     void Form_Load() override;
     void Command1_Click();
+    void Command2_Click();
     void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
     void Text1_MouseDown(int Button, int Shift, float X, float Y);
     void Text1_DragDrop(forms::Control& Source, float X, float Y);
 };

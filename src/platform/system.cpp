@@ -8,6 +8,7 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace sys {
 
@@ -87,7 +88,18 @@ int freePercentFromMeminfo(std::string_view meminfo) {
     return int(std::clamp(pct, 0LL, 100LL));
 }
 
+static std::function<int()>& freeResourcesSource() {
+    static std::function<int()> source;
+    return source;
+}
+
+void setFreeResourcesSource(std::function<int()> source) {
+    freeResourcesSource() = std::move(source);
+}
+
 int GetFreeSystemResources(int) {
+    if (freeResourcesSource())
+        return freeResourcesSource()();
     std::ifstream f("/proc/meminfo");
     std::stringstream ss;
     ss << f.rdbuf();

@@ -5,6 +5,7 @@
 
 #include "platform/forms/form.h"
 
+#include <functional>
 #include <string_view>
 
 namespace sys {
@@ -39,6 +40,8 @@ void GetCursorPos(POINTAPI& point);
 
 // Percentage (0-100) of memory still available.
 int GetFreeSystemResources(int kind);
+// Tests install a fixed percentage; an empty function restores the real one.
+void setFreeResourcesSource(std::function<int()> source);
 // The same from the text of /proc/meminfo; -1 when it names no total.
 int freePercentFromMeminfo(std::string_view meminfo);
 

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     // The offscreen platform cannot raise windows; it says so for each one.
     qInstallMessageHandler([](QtMsgType t, const QMessageLogContext&, const QString& m) {
-        if (m.contains("does not support raise") || m.contains("grabMouse"))
+        if (m.contains("does not support raise") || m.contains("grabMouse") ||
+            m.contains("does not support propagateSizeHints"))
             return;
         if (t != QtDebugMsg)
             fprintf(stderr, "%s\n", m.toLocal8Bit().constData());

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
@@ -276,6 +277,14 @@ void Label::setBorderStyle(int b) {
     if (b == borderStyle_)
         return;
     borderStyle_ = b;
+    widget_->update();
+}
+
+void Label::setBackStyle(int b) {
+    if (b == backStyle_)
+        return;
+    backStyle_ = b;
+    widget_->setAttribute(Qt::WA_TranslucentBackground, b == 0);
     widget_->update();
 }
 
@@ -612,10 +621,32 @@ void CheckBox::setCaption(const std::string& c) {
 
 // --- ScrollBar -------------------------------------------------------------
 
+namespace {
+
+// Qt's horizontal scroll bar steps down on Right and up on Left; a scroll
+// bar's value grows to the right, so the arrows must say so.
+class ScrollBarWidget final : public QScrollBar {
+  public:
+    ScrollBarWidget(Qt::Orientation o, QWidget* parent) : QScrollBar(o, parent) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (orientation() == Qt::Horizontal && e->modifiers() == Qt::NoModifier &&
+            (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+            triggerAction(e->key() == Qt::Key_Right ? SliderSingleStepAdd : SliderSingleStepSub);
+            e->accept();
+            return;
+        }
+        QScrollBar::keyPressEvent(e);
+    }
+};
+
+} // namespace
+
 ScrollBar::ScrollBar(Form& form, const ControlSpec& s)
     : Control(form, s,
-              new QScrollBar(s.kind == Kind::VScrollBar ? Qt::Vertical : Qt::Horizontal,
-                             containerFor(form, s))) {
+              new ScrollBarWidget(s.kind == Kind::VScrollBar ? Qt::Vertical : Qt::Horizontal,
+                                  containerFor(form, s))) {
     auto* b = static_cast<QScrollBar*>(widget_);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setRange(s.min, s.max);

@@ -177,6 +177,7 @@ class Label final : public Control {
     int borderStyle() const { return borderStyle_; }
     void setBorderStyle(int b);
     int backStyle() const { return backStyle_; }
+    void setBackStyle(int b); // 0 transparent, 1 opaque
 
   private:
     std::string caption_;

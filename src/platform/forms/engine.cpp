@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 
@@ -400,6 +401,10 @@ Control* dragSource() {
     return detail::Engine::get().dragSource();
 }
 
+void paintPending() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 void registerWindow(const std::string& name, std::function<Form&()> load) {
     auto& ws = detail::Engine::get().windows;
     std::erase_if(ws, [&](const WindowEntry& e) { return e.name == name; });
@@ -455,9 +460,39 @@ std::string Screen::fonts(int i) const {
     const QStringList all = QFontDatabase::families();
     return i >= 0 && i < all.size() ? all[i].toStdString() : std::string();
 }
+bool Screen::showsAny(double left, double top, double width, double height) const {
+    QRect r(detail::toPx(left), detail::toPx(top), std::max(1, detail::toPx(width)),
+            std::max(1, detail::toPx(height)));
+    const auto screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](QScreen* s) { return s->geometry().intersects(r); });
+}
 Screen& screen() {
     static Screen s;
     return s;
+}
+
+Colour systemColour(SystemColour part) {
+    const QPalette p = QApplication::palette();
+    QColor c;
+    switch (part) {
+    case SystemColour::Desktop:
+        c = p.color(QPalette::Window);
+        break;
+    case SystemColour::ActiveTitle:
+        c = p.color(QPalette::Active, QPalette::Highlight);
+        break;
+    case SystemColour::InactiveTitle:
+        c = p.color(QPalette::Inactive, QPalette::Highlight);
+        break;
+    case SystemColour::MenuBar:
+        c = p.color(QPalette::Button);
+        break;
+    case SystemColour::MenuText:
+        c = p.color(QPalette::ButtonText);
+        break;
+    }
+    return rgb(c.red(), c.green(), c.blue());
 }
 
 } // namespace forms

@@ -76,6 +76,9 @@ void initialise();
 // Destroys every window without running handlers (after the event loop).
 void shutdown();
 
+// Paints what is waiting to be painted, and lets no other event through.
+void paintPending();
+
 // The control being dragged, or nullptr.
 Control* dragSource();
 
@@ -87,8 +90,14 @@ class Screen {
     int twipsPerPixelY() const { return 15; }
     int fontCount() const;
     std::string fonts(int i) const;
+    // Whether any part of the rectangle (twips) lies on one of the screens.
+    bool showsAny(double left, double top, double width, double height) const;
 };
 Screen& screen();
+
+// Colours of the desktop's parts, from the application palette.
+enum class SystemColour { Desktop, ActiveTitle, InactiveTitle, MenuBar, MenuText };
+Colour systemColour(SystemColour part);
 
 // Layout font names mapped onto installed families.
 std::string resolveFamily(const std::string& layoutName);

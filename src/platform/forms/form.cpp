@@ -321,6 +321,14 @@ double Form::textHeight(const std::string& text) const {
     return detail::toTwips(fm.height() * double(lines));
 }
 
+void Form::setMousePointer(int shape) {
+    mousePointer_ = shape;
+    if (shape == PointerSizeAll)
+        surface_->setCursor(Qt::SizeAllCursor);
+    else
+        surface_->unsetCursor();
+}
+
 void Form::refresh() {
     surface_->clearInversions();
     window_->repaint();

@@ -15,6 +15,8 @@
 namespace forms {
 
 enum ShowMode { Modeless = 0, Modal = 1 };
+// Pointer shapes over a window: the default arrow, the four-headed move arrow.
+enum { PointerDefault = 0, PointerSizeAll = 15 };
 
 struct WindowHandleTag;
 struct DeviceContextTag;
@@ -78,6 +80,9 @@ class Form {
     double textWidth(const std::string& text) const;
     double textHeight(const std::string& text) const;
     void refresh();
+
+    int mousePointer() const { return mousePointer_; }
+    void setMousePointer(int shape);
 
     bool keyPreview() const { return keyPreview_; }
     void setKeyPreview(bool on) { keyPreview_ = on; }
@@ -151,6 +156,7 @@ class Form {
     FontSpec font_;
     double currentX_ = 0, currentY_ = 0;
     bool keyPreview_ = false;
+    int mousePointer_ = PointerDefault;
     bool alive_ = true;
     bool shownOnce_ = false;
     int menuHeight_ = 0;

@@ -1,0 +1,31 @@
+// The date module: the picked date and the acceptance flag that the date
+// picker (calendar/frm_date.h) shares with RequestDate, the call through which
+// any window, or the command line, asks the user for a date and waits.
+//
+//   RequestDate(D) --PickedDate, PickedOK = False--> frmDate (modal)
+//   frmDate --PickedDate, PickedOK--> RequestDate --> the date, or False
+#pragma once
+
+#include "platform/value.h"
+
+#include <string>
+#include <string_view>
+
+// True and False as the shared flag holds them.
+inline constexpr int FlagTrue = -1;
+inline constexpr int FlagFalse = 0;
+
+// Both are empty at program start: no date (read as 30 Dec 1899) and not True.
+extern platform::Value PickedDate;
+extern platform::Value PickedOK;
+
+// PickedOK equals True.
+bool PickedOKIsTrue();
+
+// Shows the date picker modally on D (a date, or month/day/year text) and
+// returns the accepted date as a date value, or the number False (0) when the
+// user cancelled. Throws std::invalid_argument when D reads as no date.
+platform::Value RequestDate(const platform::Value& D);
+
+// The date part of a serial through strftime conversions ("%-m/%-d/%Y").
+std::string strftimeDate(double serial, std::string_view format);

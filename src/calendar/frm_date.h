@@ -1,0 +1,42 @@
+// The date picker: the month of PickedDate as a grid of day numbers with the
+// picked day boxed and the month and year in the title. Keys and the button
+// strip move PickedDate by day, week, month or year; Enter, a double click or
+// ok accept, Escape or closing the window cancel. PickedDate and PickedOK
+// belong to the date module (app/date_request.h), which opens the picker
+// modally; the start window opens it modelessly.
+#pragma once
+
+#include "platform/forms/form.h"
+
+class frmDate final : public forms::Form {
+  public:
+    frmDate();
+
+    forms::Image& Image1;
+    forms::ControlArray<forms::Label>& lbl;
+    forms::ControlArray<forms::Line>& Line1;
+    forms::ControlArray<forms::Label>& lblDay;
+    forms::CommandButton& Command1;
+
+    // Month and year last drawn into the grid; 0 before the first draw.
+    int ShownMonth = 0;
+    int ShownYear = 0;
+
+  private:
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+    void Form_KeyDown(int& KeyCode, int Shift) override;
+    void ShowMonth();
+    void GoDate(int code);
+    void lblDay_Click(int Index);
+    void lblDay_DblClick(int Index);
+    void Image1_MouseDown(int Button, int Shift, float X, float Y);
+    void Image1_MouseUp(int Button, int Shift, float X, float Y);
+    void Command1_Click();
+
+    // Closes the picker with PickedOK as the caller set it.
+    void Close();
+    bool settled_ = false;
+};
+
+const forms::FormSpec& frmDateLayout();

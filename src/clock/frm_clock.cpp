@@ -1,0 +1,165 @@
+#include "clock/frm_clock.h"
+
+#include "clock/clock_line.h"
+#include "clock/clock_settings.h"
+#include "clock/frm_opts.h"
+#include "platform/builtins.h"
+#include "platform/forms/dialogs.h"
+#include "platform/forms/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+using deskclock::ClockSettings;
+
+namespace {
+
+constexpr int TwipsPerPixel = 15; // fixed, whatever the screen's own ratio
+// An empty line still leaves a strip that can be clicked.
+constexpr double MinWidth = 16 * TwipsPerPixel;
+constexpr double MinHeight = 8 * TwipsPerPixel;
+
+double nowSerial() {
+    return builtins::now().asNumber();
+}
+
+} // namespace
+
+FRM_Clock::FRM_Clock() : Form(FRM_ClockLayout()), Timer1(control<forms::Timer>("Timer1")) {
+    Timer1.onTimer(&FRM_Clock::Timer1_Timer);
+}
+
+void FRM_Clock::Form_Load() {
+    const int flags = sys::SWP_NOMOVE | sys::SWP_NOSIZE | sys::SWP_SHOWWINDOW | sys::SWP_NOACTIVATE;
+    [[maybe_unused]] int result = sys::SetWindowPos(hWnd(), sys::HWND_TOPMOST, 0, 0, 0, 0, flags);
+
+    IniFile = deskclock::IniFile();
+    const auto screenWidth = static_cast<std::int32_t>(forms::screen().width());
+    const auto screenHeight = static_cast<std::int32_t>(forms::screen().height());
+    const deskclock::StoredClock stored =
+        deskclock::ReadSettings(IniFile, screenWidth, screenHeight);
+    move(stored.position.Left, stored.position.Top);
+
+    // The nine stored fields; the alarm's time and message are the program's.
+    const std::string alarmMsg = ClockSettings.AlarmMsg;
+    const double alarmTime = ClockSettings.AlarmTime;
+    ClockSettings = stored.settings;
+    ClockSettings.AlarmMsg = alarmMsg;
+    ClockSettings.AlarmTime = alarmTime;
+    ClockSettings.AlarmOn = deskclock::FlagOff;
+    setBackColor(ClockSettings.BackColour);
+
+    SetSize();
+    // A position saved on another monitor layout must not lose the clock.
+    if (!forms::screen().showsAny(left(), top(), width(), height())) {
+        const deskclock::ClockPosition home = deskclock::DefaultPosition(screenWidth, screenHeight);
+        move(home.Left, home.Top);
+    }
+    DrawClock();
+}
+
+void FRM_Clock::Form_Unload(int&) {
+    SaveSettings();
+}
+
+void FRM_Clock::Timer1_Timer() {
+    DrawClock();
+    if (!Ringing && deskclock::AlarmDue(ClockSettings, nowSerial()))
+        SoundAlarm();
+}
+
+void FRM_Clock::SoundAlarm() {
+    Ringing = true;
+    sys::MessageBeep(forms::MB_ICONEXCLAMATION);
+    forms::MessageBox(deskclock::AlarmMessage(ClockSettings),
+                      forms::MB_OK | forms::MB_ICONEXCLAMATION, "Alarm");
+    Ringing = false;
+    ClockSettings.AlarmOn = deskclock::FlagOff;
+    if (!loaded())
+        return; // closed while the box was open: no setup window to load now
+    // Loads the setup window unseen when it is not loaded.
+    forms::form<FRM_Opts>().CHK_Alarm.setValue(0);
+}
+
+void FRM_Clock::Form_Click() {
+    ShowOptions();
+}
+
+void FRM_Clock::Form_DblClick() {
+    ShowOptions();
+}
+
+void FRM_Clock::ShowOptions() {
+    Timer1.setEnabled(false);
+    forms::form<FRM_Opts>().show();
+    Timer1.setEnabled(true);
+    if (!loaded())
+        return;
+    SetSize();
+    SaveSettings();
+    DrawClock();
+}
+
+void FRM_Clock::SetSize() {
+    // A font the file or the setup window got wrong draws in the default.
+    setFontName(deskclock::UsableFontName(ClockSettings.ClockFont));
+    setFontSize(deskclock::UsableFontSize(ClockSettings.ClockFontSize));
+    Sample = deskclock::SampleText(ClockSettings);
+    setWidth(std::max(textWidth(Sample) * 1.05, MinWidth));
+    setHeight(std::max(textHeight(Sample) * 1.15, MinHeight));
+}
+
+void FRM_Clock::DrawClock() {
+    Display = deskclock::ClockLine(ClockSettings, nowSerial(), sys::GetFreeSystemResources(0));
+    setBackColor(ClockSettings.BackColour); // erases the previous line
+    setForeColor(ClockSettings.ForeColour);
+    if (Display.empty())
+        return;
+    setCurrentX((width() - textWidth(Display)) / 2);
+    setCurrentY((height() - textHeight(Display) * 1.05) / 2);
+    print(Display);
+}
+
+void FRM_Clock::SaveSettings() {
+    deskclock::SaveSettings(IniFile, ClockSettings,
+                            {.Top = static_cast<std::int32_t>(std::lround(top())),
+                             .Left = static_cast<std::int32_t>(std::lround(left()))});
+}
+
+void FRM_Clock::FollowPointer() {
+    sys::GetCursorPos(CursorPoint);
+    move(CursorPoint.x * TwipsPerPixel - OffsetX, CursorPoint.y * TwipsPerPixel - OffsetY);
+}
+
+void FRM_Clock::Form_MouseDown(int Button, int, float, float) {
+    if (!(Button & forms::LeftButton))
+        return;
+    [[maybe_unused]] int captured = sys::SetCapture(hWnd());
+    setMousePointer(forms::PointerSizeAll);
+    sys::GetCursorPos(CursorPoint);
+    OffsetX = static_cast<int>(std::lround(CursorPoint.x * TwipsPerPixel - left()));
+    OffsetY = static_cast<int>(std::lround(CursorPoint.y * TwipsPerPixel - top()));
+}
+
+void FRM_Clock::Form_MouseMove(int Button, int, float, float) {
+    if (Button & forms::LeftButton)
+        FollowPointer();
+}
+
+void FRM_Clock::Form_MouseUp(int Button, int Shift, float, float) {
+    const bool RightDown = (Button & forms::RightButton) != 0;
+    const bool LeftDown = (Button & forms::LeftButton) != 0;
+    const bool CtrlDown = (Shift & forms::CtrlMask) != 0;
+    if (LeftDown) {
+        FollowPointer();
+        setMousePointer(forms::PointerDefault);
+        sys::ReleaseCapture();
+    } else if (RightDown) {
+        if (CtrlDown) {
+            forms::unload<FRM_Clock>(); // saves CLOCK.INI
+            forms::unload<FRM_Opts>();
+        } else {
+            ShowOptions();
+        }
+    }
+}

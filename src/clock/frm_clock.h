@@ -1,0 +1,53 @@
+// The desk clock: a borderless strip above every ordinary window that prints
+// the clock line (clock_line.h) every two seconds in the colours and font of
+// ClockSettings, follows a left-button drag, opens FRM_Opts on a click, a
+// double click or a right release, closes on Ctrl + right release and rings
+// the one-shot alarm. It reads CLOCK.INI when it loads and writes it when it
+// opens the setup window and when it unloads (clock_settings.h).
+#pragma once
+
+#include "platform/forms/form.h"
+#include "platform/system.h"
+
+#include <filesystem>
+#include <string>
+
+class FRM_Clock final : public forms::Form {
+  public:
+    FRM_Clock();
+
+    forms::Timer& Timer1;
+
+    // The line last printed.
+    const std::string& display() const { return Display; }
+
+  private:
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+    void Form_Click() override;
+    void Form_DblClick() override;
+    void Form_MouseDown(int Button, int Shift, float X, float Y) override;
+    void Form_MouseMove(int Button, int Shift, float X, float Y) override;
+    void Form_MouseUp(int Button, int Shift, float X, float Y) override;
+    void Timer1_Timer();
+
+    void ShowOptions();
+    void SetSize();
+    void DrawClock();
+    void SaveSettings();
+    void SoundAlarm();
+    void FollowPointer();
+
+    std::filesystem::path IniFile;
+    // Pointer minus window corner when the button went down, twips; 32-bit,
+    // so screens wider than 2184 pixels drag as well.
+    int OffsetX = 0;
+    int OffsetY = 0;
+    sys::POINTAPI CursorPoint;
+    std::string Display;
+    std::string Sample;
+    // The alarm's box is open: ticks go on meanwhile, but it rings once.
+    bool Ringing = false;
+};
+
+const forms::FormSpec& FRM_ClockLayout();

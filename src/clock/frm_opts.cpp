@@ -1,0 +1,209 @@
+#include "clock/frm_opts.h"
+
+#include "clock/clock_settings.h"
+#include "clock/frm_clock.h"
+#include "platform/builtins.h"
+#include "platform/forms/engine.h"
+
+#include <cmath>
+
+using deskclock::ClockSettings;
+using forms::CheckBox;
+using forms::ComboBox;
+
+namespace {
+
+constexpr std::array<const char*, FRM_Opts::ColourCount> Names = {"Black",
+                                                                  "Blue",
+                                                                  "Green",
+                                                                  "Cyan",
+                                                                  "Red",
+                                                                  "Magenta",
+                                                                  "Yellow",
+                                                                  "White",
+                                                                  "Gray",
+                                                                  "Light Blue",
+                                                                  "Light Green",
+                                                                  "Light Cyan",
+                                                                  "Light Red",
+                                                                  "Light Magenta",
+                                                                  "Light Yellow",
+                                                                  "Bright White",
+                                                                  "Desktop",
+                                                                  "Active title bar",
+                                                                  "Inactive title bar",
+                                                                  "Menu bar",
+                                                                  "Menu bar text"};
+
+constexpr int DesktopEntry = 16;
+constexpr int MenuTextEntry = 20;
+
+constexpr std::array<const char*, 8> Sizes = {"6", "7", "8.25", "9.75", "12", "13.5", "18", "24"};
+
+// The desktop's parts in the order of entries 16 to 20.
+constexpr std::array<forms::SystemColour, 5> DesktopParts = {
+    forms::SystemColour::Desktop, forms::SystemColour::ActiveTitle,
+    forms::SystemColour::InactiveTitle, forms::SystemColour::MenuBar,
+    forms::SystemColour::MenuText};
+
+} // namespace
+
+FRM_Opts::FRM_Opts()
+    : Form(FRM_OptsLayout()), Frame(array<forms::Frame>("Frame")),
+      CMB_Back(control<ComboBox>("CMB_Back")), CMB_Fore(control<ComboBox>("CMB_Fore")),
+      CHK_Date(control<CheckBox>("CHK_Date")), CHK_Time(control<CheckBox>("CHK_Time")),
+      CHK_Free(control<CheckBox>("CHK_Free")), CMB_Font(control<ComboBox>("CMB_Font")),
+      CMB_Size(control<ComboBox>("CMB_Size")), CHK_Alarm(control<CheckBox>("CHK_Alarm")),
+      TXT_Alarm(control<forms::TextBox>("TXT_Alarm")), CMB_AMPM(control<ComboBox>("CMB_AMPM")),
+      Label1(array<forms::Label>("Label1")), TXT_Message(control<forms::TextBox>("TXT_Message")),
+      BUT_OK(control<forms::CommandButton>("BUT_OK")),
+      Command4(control<forms::CommandButton>("Command4")) {
+    CHK_Date.onClick(&FRM_Opts::CHK_Date_Click);
+    CHK_Time.onClick(&FRM_Opts::CHK_Time_Click);
+    CHK_Free.onClick(&FRM_Opts::CHK_Free_Click);
+    CHK_Alarm.onClick(&FRM_Opts::CHK_Alarm_Click);
+    CMB_Back.onClick(&FRM_Opts::CMB_Back_Click);
+    CMB_Fore.onClick(&FRM_Opts::CMB_Fore_Click);
+    BUT_OK.onClick(&FRM_Opts::BUT_OK_Click);
+    Command4.onClick(&FRM_Opts::Command4_Click);
+}
+
+void FRM_Opts::Form_Load() {
+    for (int n = 0; n < ColourCount; ++n) {
+        ColourName[n] = Names[n];
+        ColourValue[n] = n < DesktopEntry ? builtins::paletteColour(n).value_or(0)
+                                          : forms::systemColour(DesktopParts[n - DesktopEntry]);
+    }
+
+    while (CMB_Back.listCount() > 0) {
+        CMB_Back.removeItem(0);
+        CMB_Fore.removeItem(0);
+    }
+    for (const std::string& name : ColourName) {
+        CMB_Back.addItem(name);
+        CMB_Fore.addItem(name);
+    }
+    CMB_Back.setListIndex(DesktopEntry);
+    CMB_Fore.setListIndex(MenuTextEntry);
+    // Downwards, so the lowest entry holding the colour wins.
+    for (int n = ColourCount - 1; n >= 0; --n) {
+        if (ClockSettings.BackColour == ColourValue[n])
+            CMB_Back.setListIndex(n);
+        if (ClockSettings.ForeColour == ColourValue[n])
+            CMB_Fore.setListIndex(n);
+    }
+    BackChosen = false;
+    ForeChosen = false;
+
+    if (deskclock::isOn(ClockSettings.ShowDate))
+        CHK_Date.setValue(1);
+    if (deskclock::isOn(ClockSettings.ShowTime))
+        CHK_Time.setValue(1);
+    if (deskclock::isOn(ClockSettings.ShowFree))
+        CHK_Free.setValue(1);
+    if (deskclock::isOn(ClockSettings.AlarmOn))
+        CHK_Alarm.setValue(1);
+
+    CMB_AMPM.clear();
+    CMB_AMPM.addItem("AM");
+    CMB_AMPM.addItem("PM");
+    CMB_AMPM.setListIndex(builtins::currentTimeText() > "12:00:00" ? 1 : 0);
+
+    CMB_Size.clear();
+    for (const char* size : Sizes)
+        CMB_Size.addItem(size);
+    const std::string sizeText = builtins::singleText(ClockSettings.ClockFontSize);
+    bool sizeFound = false;
+    for (int i = 0; i < CMB_Size.listCount(); ++i) {
+        if (CMB_Size.list(i) == sizeText) {
+            CMB_Size.setListIndex(i);
+            sizeFound = true;
+        }
+    }
+    // A size of no entry shows as itself, so "&Hide" keeps it.
+    if (!sizeFound)
+        CMB_Size.setText(sizeText);
+
+    CMB_Font.clear();
+    const int fonts = forms::screen().fontCount();
+    for (int i = 0; i < fonts; ++i)
+        CMB_Font.addItem(forms::screen().fonts(i));
+    for (int i = 0; i < CMB_Font.listCount(); ++i)
+        if (CMB_Font.list(i) == ClockSettings.ClockFont)
+            CMB_Font.setListIndex(i);
+}
+
+void FRM_Opts::Form_KeyDown(int& KeyCode, int) {
+    if (KeyCode == 13) {
+        KeyCode = 0;
+        BUT_OK.press();
+    }
+}
+
+void FRM_Opts::CHK_Date_Click() {
+    ClockSettings.ShowDate = static_cast<deskclock::Flag>(CHK_Date.value());
+}
+
+void FRM_Opts::CHK_Time_Click() {
+    ClockSettings.ShowTime = static_cast<deskclock::Flag>(CHK_Time.value());
+}
+
+void FRM_Opts::CHK_Free_Click() {
+    ClockSettings.ShowFree = static_cast<deskclock::Flag>(CHK_Free.value());
+}
+
+void FRM_Opts::CHK_Alarm_Click() {
+    ClockSettings.AlarmOn = static_cast<deskclock::Flag>(CHK_Alarm.value());
+}
+
+void FRM_Opts::CMB_Back_Click() {
+    BackChosen = true;
+}
+
+void FRM_Opts::CMB_Fore_Click() {
+    ForeChosen = true;
+}
+
+void FRM_Opts::BUT_OK_Click() {
+    const int back = CMB_Back.listIndex();
+    const int fore = CMB_Fore.listIndex();
+    const bool backKnown = back >= 0 && ClockSettings.BackColour == ColourValue[back];
+    const bool foreKnown = fore >= 0 && ClockSettings.ForeColour == ColourValue[fore];
+    if (back >= 0 && (BackChosen || backKnown))
+        ClockSettings.BackColour = ColourValue[back];
+    if (fore >= 0 && (ForeChosen || foreKnown))
+        ClockSettings.ForeColour = ColourValue[fore];
+
+    // No entry selected: the name the clock has still draws (fonts map).
+    if (CMB_Font.listIndex() >= 0)
+        ClockSettings.ClockFont = CMB_Font.text();
+
+    // A size that is no usable number leaves the size as it was.
+    const double size = builtins::leadingNumber(CMB_Size.text());
+    if (std::isfinite(size) && size > 0 && size <= deskclock::MaxFontSize &&
+        static_cast<float>(size) > 0)
+        ClockSettings.ClockFontSize = static_cast<float>(size);
+
+    if (CHK_Alarm.value() == 1)
+        ClockSettings.AlarmOn = deskclock::FlagOn;
+    if (TXT_Alarm.text().empty() || builtins::leadingNumber(TXT_Alarm.text()) == 0)
+        ClockSettings.AlarmOn = deskclock::FlagOff;
+    if (deskclock::isOn(ClockSettings.AlarmOn)) {
+        const auto time = builtins::parseTime(TXT_Alarm.text() + CMB_AMPM.text());
+        if (time) {
+            ClockSettings.AlarmTime = *time;
+            ClockSettings.AlarmMsg = TXT_Message.text();
+        } else {
+            ClockSettings.AlarmOn = deskclock::FlagOff; // no time to ring at
+        }
+    }
+    if (!deskclock::isOn(ClockSettings.AlarmOn))
+        CHK_Alarm.setValue(0);
+
+    unload();
+}
+
+void FRM_Opts::Command4_Click() {
+    forms::unload<FRM_Clock>(); // saves CLOCK.INI
+    unload();
+}

@@ -1,0 +1,168 @@
+"""The calculator, end to end: opened from the start window, keys clicked at
+their layout positions, results read through Copy and the real clipboard,
+right-button drags between the display, the memory list and the start
+window's text box."""
+
+import subprocess
+import time
+import unittest
+
+from harness import MarneTest, px
+
+CALCULATOR = "Drag and Drop Calculator"
+CLIENT_HEIGHT = 3390  # twips, under the menu bar
+
+# Twips rectangles (left, top, width, height) of the calculator's controls.
+KEYS = {
+    "7": (240, 720, 495, 495), "8": (720, 720, 495, 495), "9": (1200, 720, 495, 495),
+    "4": (240, 1200, 495, 495), "5": (720, 1200, 495, 495), "6": (1200, 1200, 495, 495),
+    "1": (240, 1680, 495, 495), "2": (720, 1680, 495, 495), "3": (1200, 1680, 495, 495),
+    "0": (240, 2280, 855, 375), ".": (1320, 2280, 375, 360),
+    "C": (2040, 720, 495, 495), "CE": (2520, 720, 495, 495),
+    "X": (2040, 1200, 495, 495), "/": (2520, 1200, 495, 495),
+    "+": (2040, 1680, 495, 495), "-": (2520, 1680, 495, 495), "=": (1920, 2280, 615, 375),
+    "Paste": (60, 2880, 855, 375), "Copy": (960, 2880, 915, 375),
+}
+READOUT = (300, 120, 2655, 375)
+LIST1 = (3600, 180, 1935, 1980)
+# The start window: the Calculator button and the text box, in the frame at 0, 0.
+COMMAND3 = (3660, 2640, 1095, 375)
+TEXT1 = (2820, 360, 3795, 1995)
+
+
+def centre(rect):
+    left, top, width, height = rect
+    return px(left + width / 2), px(top + height / 2)
+
+
+class Calculator(MarneTest):
+    def setUp(self):
+        super().setUp()
+        self.serving = None
+        self.start = self.find("Marne Demo")
+        self.click(self.start, *centre(COMMAND3))
+        self.calc = self.find(CALCULATOR)
+        # The window holds the menu bar above the client area of the layout.
+        self.menu = self.geometry(self.calc)[3] - px(CLIENT_HEIGHT)
+
+    def tearDown(self):
+        if self.serving is not None and self.serving.poll() is None:
+            self.serving.kill()
+            self.serving.wait(timeout=10)
+        super().tearDown()
+
+    def at(self, rect):
+        """Calculator window pixels of a control's centre."""
+        x, y = centre(rect)
+        return x, y + self.menu
+
+    def on_screen(self, wid, point):
+        x, y, _, _ = self.geometry(wid)
+        return x + point[0], y + point[1]
+
+    def press(self, keys):
+        for key in keys.split():
+            self.click(self.calc, *self.at(KEYS[key]))
+
+    def copied(self):
+        """The display, through Copy and the clipboard."""
+        self.press("Copy")
+        return self.clipboard()
+
+    def put_on_clipboard(self, text):
+        # xclip in the foreground keeps serving until someone else owns the clipboard.
+        self.serving = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"],
+                                        env=self.display.env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
+        self.serving.stdin.write(text)
+        self.serving.stdin.close()
+        self.until(lambda: self.display.run("xclip", "-o", "-selection", "clipboard",
+                                            check=False).stdout == text, message="xclip to own the clipboard")
+
+    def right_drag(self, start, end):
+        """Right button down at screen point start, moved in steps, released at end."""
+        self.x("xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "3")
+        for i in range(1, 5):
+            x = start[0] + (end[0] - start[0]) * i // 4
+            y = start[1] + (end[1] - start[1]) * i // 4
+            self.x("xdotool", "mousemove", str(x), str(y))
+            time.sleep(0.02)  # pacing for the pointer, not a measurement
+        self.x("xdotool", "mouseup", "3")
+
+    def test_opens_beside_the_start_window_and_stays_above_it(self):
+        sx, sy, _, _ = self.geometry(self.start)
+        cx, cy, cw, _ = self.geometry(self.calc)
+        self.assertEqual(cy, sy)
+        self.assertAlmostEqual(cx, sx - cw / 2, delta=1)
+        self.click(self.start, *centre(TEXT1))
+        order = self.stacking()
+        self.assertGreater(order.index(self.calc), order.index(self.start), "calculator below the start window")
+        self.assertEqual(self.copied(), "0.")
+
+    def test_keys_and_chains(self):
+        cases = [
+            ("1 + 2 =", "3"),
+            ("2 + 3 X 4 =", "20"),
+            ("9 - 4 - 7 =", "-2"),
+            ("- 1 . 5 X 2 =", "-3"),
+        ]
+        for keys, display in cases:
+            with self.subTest(keys=keys):
+                self.press("C " + keys)
+                self.assertEqual(self.copied(), display)
+
+    def test_division_by_zero_is_reported_and_the_chain_goes_on(self):
+        self.press("8 / 0 =")
+        box = self.find("Marne Calc")
+        self.x("xdotool", "windowfocus", "--sync", str(box))
+        self.keys("Return")
+        self.until(lambda: not self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Calc$", check=False),
+                   message="the message box to close")
+        self.assertEqual(self.copied(), "8.")
+        self.press("+ 1 =")
+        self.assertEqual(self.copied(), "9")
+
+    def test_paste_takes_the_clipboard_text_as_the_number_being_typed(self):
+        self.press("1")
+        self.put_on_clipboard("41.")
+        self.press("Paste + 1 =")
+        self.assertEqual(self.copied(), "42")
+
+    def test_display_to_memory_list_and_back(self):
+        self.press("7")
+        self.right_drag(self.on_screen(self.calc, self.at(READOUT)), self.on_screen(self.calc, self.at(LIST1)))
+        self.press("C 5 +")
+        self.right_drag(self.on_screen(self.calc, self.at(LIST1)), self.on_screen(self.calc, self.at(READOUT)))
+        self.assertEqual(self.copied(), "7.")
+        self.press("=")
+        self.assertEqual(self.copied(), "12")
+
+    def test_display_dragged_into_the_start_windows_text_box(self):
+        # A point of Text1 that the calculator, centred on the start window's left edge, leaves free.
+        text1 = (px(TEXT1[0] + TEXT1[2]) - 40, px(TEXT1[1]) + 40)
+        self.click(self.start, *text1)
+        self.keys("ctrl+End")  # the drop goes in at the caret
+        self.press("1 2 3")
+        self.right_drag(self.on_screen(self.calc, self.at(READOUT)), self.on_screen(self.start, text1))
+        self.click(self.start, *text1)
+        self.keys("ctrl+a", "ctrl+c")
+        self.assertTrue(self.clipboard().endswith("memory and back.123."), self.clipboard())
+
+    def test_access_keys_press_trace_and_note(self):
+        self.x("xdotool", "windowfocus", "--sync", str(self.calc))
+        self.keys("alt+t")
+
+        # A button pressed by its access key clicks a moment later; Note shows
+        # only once Trace has been pressed.
+        def note_asks():
+            self.keys("alt+n")
+            return self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Calc$", check=False)
+        self.until(note_asks, message="Note's input box")
+        box = self.find("Marne Calc")
+        self.x("xdotool", "windowfocus", "--sync", str(box))
+        self.keys("Escape")
+        self.until(lambda: not self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Calc$", check=False),
+                   message="the input box to close")
+
+if __name__ == "__main__":
+    unittest.main()

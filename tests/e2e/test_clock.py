@@ -1,0 +1,135 @@
+"""The desk clock end to end: opened from the start window, dragged with the
+mouse, closed with Ctrl + right click or Quit, and CLOCK.INI read back."""
+
+import os
+import re
+import struct
+import subprocess
+import unittest
+
+from harness import MarneTest, px
+
+SCREEN_W, SCREEN_H = 1280, 1024
+# Buttons of the start window (in its frame Demo at 0, 0) and of "Clock Setup".
+CLOCK = (px(1920 + 1095 / 2), px(2520 + 375 / 2))
+QUIT = (px(3840 + 1035 / 2), px(2100 + 375 / 2))
+
+KEY_ORDER = [("Position", "Top"), ("Position", "Left"), ("Colour", "Background"),
+             ("Colour", "Foreground"), ("Options", "Date"), ("Options", "Time"),
+             ("Options", "Free"), ("Typeface", "Font"), ("Typeface", "Fontsize")]
+
+
+def parse_ini(text):
+    """(section, key, value) in file order."""
+    entries, section = [], None
+    for line in text.splitlines():
+        m = re.match(r"^\[(.*)\]$", line)
+        if m:
+            section = m.group(1)
+        elif "=" in line:
+            key, value = line.split("=", 1)
+            entries.append((section, key, value))
+    return entries
+
+
+def pixel(xwd, x, y):
+    """(r, g, b) of a pixel of a 24-bit TrueColor xwd dump."""
+    fields = struct.unpack(">25I", xwd[:100])
+    header_size, ncolors = fields[0], fields[19]
+    bits_per_pixel, bytes_per_line, byte_order = fields[11], fields[12], fields[7]
+    masks = fields[14:17]
+    start = header_size + 12 * ncolors + y * bytes_per_line + x * bits_per_pixel // 8
+    raw = xwd[start:start + bits_per_pixel // 8]
+    value = int.from_bytes(raw, "little" if byte_order == 0 else "big")
+
+    def channel(mask):
+        shift = (mask & -mask).bit_length() - 1
+        return (value & mask) >> shift
+
+    return tuple(channel(m) for m in masks)
+
+
+class Clock(MarneTest):
+    def ini_path(self):
+        return os.path.join(self.config, "CLOCK.INI")
+
+    def read_ini(self):
+        with open(self.ini_path()) as f:
+            return parse_ini(f.read())
+
+    def open_clock(self):
+        start = self.find("Marne Demo")
+        self.click(start, *CLOCK)
+        return start, self.find("Clock"), self.find("Clock Setup")
+
+    def gone(self, caption):
+        out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(caption), check=False)
+        return out == ""
+
+    def ctrl_right_click(self, wid, x, y):
+        self.x("xdotool", "mousemove", "--window", str(wid), str(x), str(y),
+               "keydown", "ctrl", "click", "3", "keyup", "ctrl")
+
+    def test_clock_opens_at_the_default_place_and_quit_writes_all_nine_keys(self):
+        start, strip, setup = self.open_clock()
+        x, y, w, h = self.geometry(strip)
+        self.assertAlmostEqual(x, px(int(SCREEN_W * 15 * 0.71)), delta=1)
+        self.assertAlmostEqual(y, px(int(SCREEN_H * 15 * 0.003)), delta=1)
+        self.assertGreater(w, 16)
+        sx, sy, _, _ = self.geometry(start)
+        ox, oy, ow, _ = self.geometry(setup)
+        self.assertEqual(oy, sy)
+        self.assertAlmostEqual(ox, sx - ow / 2, delta=1)
+        self.assertFalse(os.path.exists(self.ini_path()), "opening wrote CLOCK.INI")
+
+        self.click(setup, *QUIT)
+        self.until(lambda: self.gone("Clock") and self.gone("Clock Setup"), message="both windows closed")
+        self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
+        entries = self.read_ini()
+        self.assertEqual([(s, k) for s, k, _ in entries], KEY_ORDER)
+        values = {k: v for _, k, v in entries}
+        self.assertEqual((int(values["Top"]), int(values["Left"])), (y * 15, x * 15))
+        self.assertEqual(values["Background"], "12632256")
+        self.assertEqual(values["Foreground"], "0")
+        self.assertEqual(values["Date"], "0")
+        self.assertEqual(values["Fontsize"], "8.25")
+        self.assertIsNone(self.proc.poll(), "the start window went with the clock")
+
+    def test_a_dragged_strip_is_saved_where_it_was_dropped_and_read_back(self):
+        start, strip, setup = self.open_clock()
+        x0, y0, w, h = self.geometry(strip)
+        grab = (w // 2, h // 2)
+        self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
+        for i in range(1, 6):
+            self.x("xdotool", "mousemove", str(x0 + grab[0] - 60 * i), str(y0 + grab[1] + 40 * i))
+        self.until(lambda: self.geometry(strip)[:2] == (x0 - 300, y0 + 200), message="the strip to follow")
+        self.x("xdotool", "mouseup", "1")
+        x, y, _, _ = self.geometry(strip)
+        self.assertEqual((x, y), (x0 - 300, y0 + 200))
+
+        self.ctrl_right_click(strip, *grab)
+        self.until(lambda: self.gone("Clock") and self.gone("Clock Setup"), message="both windows closed")
+        self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
+        values = {k: v for _, k, v in self.read_ini()}
+        self.assertEqual((int(values["Left"]), int(values["Top"])), (x * 15, y * 15))
+
+        # Opened again, the clock comes back where it was left.
+        self.click(start, *CLOCK)
+        again = self.find("Clock")
+        self.assertEqual(self.geometry(again)[:2], (x, y))
+
+    def test_a_stored_position_and_colours_are_read_back(self):
+        with open(self.ini_path(), "w") as f:
+            f.write("[Position]\nTop=1500\nLeft=3000\n[Colour]\nBackground=8388608\nForeground=65535\n")
+        _, strip, _ = self.open_clock()
+        x, y, w, h = self.geometry(strip)
+        self.assertEqual((x, y), (200, 100))
+
+        # The strip's background, at a corner the centred line leaves free.
+        raw = subprocess.run(["xwd", "-silent", "-id", str(strip)], env=self.display.env,
+                             check=True, capture_output=True, timeout=30).stdout
+        self.assertEqual(pixel(raw, 1, 1), (0, 0, 128))
+
+
+if __name__ == "__main__":
+    unittest.main()

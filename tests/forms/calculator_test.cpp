@@ -1,0 +1,466 @@
+// The calculator window: its keys wired to the engine, the trace and memory
+// lists, the clipboard, right-button drags between the display, the memory
+// list and the start window's text box, File > About and Exit.
+#include "scripted.h"
+
+#include "app/about.h"
+#include "app/marne1.h"
+#include "calc/calculator.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+#include <sstream>
+
+using namespace forms;
+
+namespace {
+
+const std::string HelpText =
+    "Use you right mouse button to Drag and drop from the calculator to the text box and back, "
+    "drag and drop from the calculators display to the list box memory and back.";
+
+// Positions set on the offscreen platform read back off by its 2-pixel frame.
+constexpr double FakeFrame = 30;
+
+class CalculatorTest : public WindowTest {
+  protected:
+    // The start window without the About window it opens, then its Calculator button.
+    Calculator& open() {
+        marne1& m = form<marne1>();
+        m.show();
+        if (isLoaded<about>())
+            form<about>().Command1.press();
+        settle();
+        m.Command3.press();
+        settle();
+        return form<Calculator>();
+    }
+    // Presses the buttons whose captions are the words of keys, in order.
+    static void press(Calculator& c, const std::string& keys) {
+        std::istringstream words(keys);
+        std::string key;
+        while (words >> key) {
+            CommandButton* button = nullptr;
+            for (auto& control : c.controls())
+                if (auto* b = dynamic_cast<CommandButton*>(control.get()))
+                    if (b->caption() == key)
+                        button = b;
+            ASSERT_NE(button, nullptr) << "no key " << key;
+            button->press();
+        }
+    }
+    static std::vector<std::string> items(const ListBox& l) {
+        std::vector<std::string> out;
+        for (int i = 0; i < l.listCount(); ++i)
+            out.push_back(l.list(i));
+        return out;
+    }
+    static QWidget* listArea(ListBox& l) {
+        return static_cast<QListWidget*>(widgetOf(l))->viewport();
+    }
+    static QWidget* textArea(marne1& m) {
+        return static_cast<QPlainTextEdit*>(widgetOf(m.Text1))->viewport();
+    }
+    // A right-button press over from, released over to.
+    static void rightDrag(QWidget* from, QWidget* to, QPoint at = {}, QPoint release = {}) {
+        QTest::mousePress(from, Qt::RightButton, {}, at.isNull() ? from->rect().center() : at);
+        QTest::mouseRelease(to, Qt::RightButton, {},
+                            release.isNull() ? to->rect().center() : release);
+    }
+    // The start window and the calculator side by side, so that hit tests
+    // between them never meet an overlap.
+    static void apart(marne1& m, Calculator& c) {
+        m.move(0, 0);
+        c.move(0, 6000);
+        settle();
+    }
+    // Lets events run until done() holds, or a generous while has passed.
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
+    static QAction* menuItem(Calculator& c, const QString& caption) {
+        for (QAction* a : windowOf(c)->findChildren<QAction*>())
+            if (a->text() == caption)
+                return a;
+        return nullptr;
+    }
+    // A click as the window system delivers it, so that a modal window blocks it.
+    static void systemClick(Calculator& c, Control& button) {
+        QWidget* w = widgetOf(button);
+        QPoint at = w->mapTo(windowOf(c), w->rect().center());
+        QTest::mouseClick(windowOf(c)->windowHandle(), Qt::LeftButton, {}, at);
+    }
+};
+
+} // namespace
+
+TEST_F(CalculatorTest, OpensBesideTheStartWindowFreshWithTheFocusOnC) {
+    Calculator& c = open();
+    marne1& m = form<marne1>();
+    EXPECT_EQ(c.caption(), "Drag and Drop Calculator");
+    EXPECT_TRUE(c.visible());
+    EXPECT_NEAR(c.top(), m.top(), 15);
+    EXPECT_NEAR(c.left(), m.left() - c.width() / 2, FakeFrame);
+    EXPECT_EQ(c.Readout.caption(), "0.");
+    EXPECT_EQ(c.List1.listCount(), 0);
+    EXPECT_FALSE(c.List2.visible());
+    EXPECT_FALSE(c.Command2.visible());
+    EXPECT_NEAR(c.List1.height(), 1980, 15);
+    EXPECT_EQ(QApplication::focusWidget(), widgetOf(c.Cancel));
+    EXPECT_TRUE(windowOf(c)->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(m.Text1.text(), HelpText);
+}
+
+TEST_F(CalculatorTest, PressingCalculatorAgainMovesTheSameWindowBackAndSetsTheTextOnce) {
+    Calculator& c = open();
+    marne1& m = form<marne1>();
+    c.move(100, 100);
+    m.Text1.setText("something else");
+    m.Command3.press();
+    settle();
+    EXPECT_EQ(&form<Calculator>(), &c);
+    const auto forms = loadedForms();
+    EXPECT_EQ(std::count_if(forms.begin(), forms.end(),
+                            [](Form* f) { return f->name() == "Calculator"; }),
+              1);
+    EXPECT_NEAR(c.top(), m.top(), 15);
+    EXPECT_NEAR(c.left(), m.left() - c.width() / 2, FakeFrame);
+    EXPECT_EQ(m.Text1.text(), HelpText);
+}
+
+// Each button reaches its own operation: the keys by their captions.
+TEST_F(CalculatorTest, KeysDriveTheEngine) {
+    struct Case {
+        std::string keys, display;
+    } cases[] = {
+        {"7 8 9", "789."},     {"4 5 6 . 1 2 3 0", "456.1230"},
+        {"1 + 2 =", "3"},      {"9 - 3 X 4 / 8 =", "3"},
+        {"- 5", "-5."},        {"7 + 5 CE 2 =", "9"},
+        {"7 + 5 C", "0."},     {"3 sq", " 9"},
+        {"9 sqr", " 3"},       {"- 4 abs", " 4"},
+        {"- 2 . 5 int", "-3"}, {". 5", "0.5"},
+    };
+    Calculator& c = open();
+    for (const Case& k : cases) {
+        press(c, "C " + k.keys);
+        EXPECT_EQ(c.Readout.caption(), k.display) << k.keys;
+    }
+}
+
+TEST_F(CalculatorTest, DivisionByZeroTellsTheUserAndKeepsTheRunningValue) {
+    Calculator& c = open();
+    press(c, "8 / 0 =");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Can't divide by zero");
+    EXPECT_EQ(shown[0].type, 48);
+    EXPECT_EQ(shown[0].title, "Marne Calc");
+    EXPECT_EQ(c.Readout.caption(), "8.");
+    press(c, "+ 1 =");
+    EXPECT_EQ(c.Readout.caption(), "9");
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(CalculatorTest, TraceShowsTheListAndNoteAndShortensTheMemoryList) {
+    Calculator& c = open();
+    c.Command1.press();
+    EXPECT_TRUE(c.List2.visible());
+    EXPECT_TRUE(c.Command2.visible());
+    EXPECT_NEAR(c.List1.height(), 810, 15);
+    EXPECT_EQ(QApplication::focusWidget(), widgetOf(c.List2));
+
+    press(c, "1 + 2 =");
+    EXPECT_EQ(items(c.List2), (std::vector<std::string>{"1.", "+", "2.", "=", "3"}));
+    EXPECT_EQ(c.List2.listIndex(), 4);
+    press(c, "C");
+    EXPECT_EQ(items(c.List2),
+              (std::vector<std::string>{"1.", "+", "2.", "=", "3", "Clear all", "0."}));
+    EXPECT_EQ(c.List2.listIndex(), 6);
+
+    c.Command1.press();
+    EXPECT_FALSE(c.List2.visible());
+    EXPECT_FALSE(c.Command2.visible());
+    EXPECT_NEAR(c.List1.height(), 2000, 15);
+    press(c, "4 + 4 ="); // not traced while off
+    c.Command1.press();  // and the earlier lines are still there
+    EXPECT_EQ(c.List2.listCount(), 7);
+}
+
+TEST_F(CalculatorTest, NoteAppendsTheAnswerAndCancelAnEmptyLine) {
+    Calculator& c = open();
+    c.Command1.press();
+    press(c, "5 +");
+    const int selected = c.List2.listIndex();
+    answers = {"first try"};
+    c.Command2.press();
+    c.Command2.press(); // no answer left: Cancel
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "Enter Note: ");
+    EXPECT_EQ(shown[0].type, -1);
+    EXPECT_EQ(shown[0].title, "Marne Calc");
+    EXPECT_EQ(items(c.List2), (std::vector<std::string>{"5.", "+", "first try", ""}));
+    EXPECT_EQ(c.List2.listIndex(), selected);
+}
+
+TEST_F(CalculatorTest, DeleteRemovesTheSelectedItemAndSelectsTheFirst) {
+    struct Case {
+        std::vector<std::string> before;
+        int selected;
+        std::vector<std::string> after;
+        int selectedAfter;
+    } cases[] = {
+        {{}, -1, {}, -1},
+        {{"7."}, 0, {}, -1},
+        {{"7."}, -1, {"7."}, 0}, // nothing removed, but the first is selected
+        {{"1.", "2.", "3."}, 1, {"1.", "3."}, 0},
+        {{"1.", "2.", "3."}, 2, {"1.", "2."}, 0},
+    };
+    Calculator& c = open();
+    for (const Case& k : cases) {
+        c.List1.clear();
+        for (const auto& item : k.before)
+            c.List1.addItem(item);
+        c.List1.setListIndex(k.selected);
+        c.Command5.press();
+        EXPECT_EQ(items(c.List1), k.after) << k.before.size() << " items, " << k.selected;
+        EXPECT_EQ(c.List1.listIndex(), k.selectedAfter) << k.before.size() << " items";
+    }
+}
+
+TEST_F(CalculatorTest, CopyPutsTheDisplayOnTheClipboardUnlessItIsEmpty) {
+    Calculator& c = open();
+    press(c, "4 2");
+    c.cop.press();
+    EXPECT_EQ(clip, "42.");
+
+    clip = "";
+    c.past.press(); // an empty clipboard empties the display
+    EXPECT_EQ(c.Readout.caption(), "");
+    clip = "kept";
+    c.cop.press();
+    EXPECT_EQ(clip, "kept");
+}
+
+TEST_F(CalculatorTest, PastedTextTakesPartInTheNextKeyAsDisplayText) {
+    struct Case {
+        std::string before, pasted, after, display;
+    } cases[] = {
+        {"1 2", "7.", "+ 1 =", "8"},    // typing a number: the operator takes the pasted one
+        {"5 +", "3.", "4", "4."},       // after an operator a digit replaces it
+        {"1 2", "words", "+ 1 =", "1"}, // "+" reads words as 0
+    };
+    Calculator& c = open();
+    for (const Case& k : cases) {
+        press(c, "C " + k.before);
+        clip = k.pasted;
+        c.past.press();
+        EXPECT_EQ(c.Readout.caption(), k.pasted);
+        press(c, k.after);
+        EXPECT_EQ(c.Readout.caption(), k.display) << k.before << " | " << k.pasted;
+    }
+}
+
+TEST_F(CalculatorTest, KeyboardDigitsDoNothingButSpacePressesTheFocusedKey) {
+    Calculator& c = open();
+    widgetOf(c.number(7))->setFocus();
+    QTest::keyClick(windowOf(c)->windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(c.Readout.caption(), "7.");
+    for (auto key : {Qt::Key_5, Qt::Key_Plus, Qt::Key_Period, Qt::Key_Equal, Qt::Key_Return})
+        QTest::keyClick(windowOf(c)->windowHandle(), key);
+    EXPECT_EQ(c.Readout.caption(), "7.");
+}
+
+// An access key presses its button as a click does, shown pressed for a moment first.
+TEST_F(CalculatorTest, AccessKeysPressTraceAndNote) {
+    Calculator& c = open();
+    QTest::keyClick(windowOf(c)->windowHandle(), Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(waitFor([&] { return c.List2.visible(); })) << "Alt+T did not press Trace";
+    answers = {"by key"};
+    QTest::keyClick(windowOf(c)->windowHandle(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(waitFor([&] { return c.List2.listCount() == 1; })) << "Alt+N did not press Note";
+    EXPECT_EQ(c.List2.list(0), "by key");
+}
+
+TEST_F(CalculatorTest, RightClickOnTheDisplayMakesTheNextDigitAppend) {
+    Calculator& c = open();
+    press(c, "1 +");
+    rightDrag(widgetOf(c.Readout), widgetOf(c.Readout));
+    EXPECT_EQ(dragSource(), nullptr);
+    EXPECT_EQ(c.Readout.caption(), "1.");
+    press(c, "2");
+    EXPECT_EQ(c.Readout.caption(), "12.");
+}
+
+TEST_F(CalculatorTest, DisplayDraggedToTheMemoryListIsAppendedAndCarriedByLabel1) {
+    Calculator& c = open();
+    c.List1.addItem("first");
+    press(c, "3 . 5");
+    QTest::mousePress(widgetOf(c.Readout), Qt::RightButton, {}, QPoint(10, 12));
+    EXPECT_EQ(dragSource(), &c.Label1);
+    EXPECT_EQ(c.Label1.caption(), "3.5");
+    EXPECT_FALSE(c.Label1.visible());
+    EXPECT_EQ(c.Label1.dragIcon().pixmap()->cacheKey(), c.Readout.dragIcon().pixmap()->cacheKey());
+    EXPECT_NEAR(c.Label1.left(), c.Readout.left() + c.Readout.width(), 15);
+    EXPECT_NEAR(c.Label1.top() + c.Label1.height() / 2, c.Readout.top() + 12 * 15, 15);
+    QTest::mouseRelease(listArea(c.List1), Qt::RightButton, {}, QPoint(20, 60));
+    EXPECT_EQ(items(c.List1), (std::vector<std::string>{"first", "3.5"}));
+    EXPECT_EQ(c.List1.listIndex(), 0);
+    EXPECT_EQ(c.Readout.caption(), "3.5");
+}
+
+TEST_F(CalculatorTest, MemoryItemDroppedOnTheDisplayTakesPartInTheNextOperator) {
+    Calculator& c = open();
+    press(c, "3");
+    rightDrag(widgetOf(c.Readout), listArea(c.List1));
+    ASSERT_EQ(items(c.List1), std::vector<std::string>{"3."});
+    press(c, "C 5 +");
+    rightDrag(listArea(c.List1), widgetOf(c.Readout));
+    EXPECT_EQ(c.Readout.caption(), "3.");
+    press(c, "=");
+    EXPECT_EQ(c.Readout.caption(), "8");
+}
+
+TEST_F(CalculatorTest, MemoryListDragCarriesTheSelectedItemWhereverThePointerIs) {
+    Calculator& c = open();
+    for (const char* item : {"a", "b", "c"})
+        c.List1.addItem(item);
+    c.List1.setListIndex(0);
+    QListWidget* list = static_cast<QListWidget*>(widgetOf(c.List1));
+    QPoint overC = list->visualItemRect(list->item(2)).center();
+    QTest::mousePress(listArea(c.List1), Qt::RightButton, {}, overC);
+    EXPECT_EQ(c.List1.listIndex(), 0) << "the right button changed the selection";
+    EXPECT_EQ(c.Label1.dragIcon().pixmap()->cacheKey(), c.List1.dragIcon().pixmap()->cacheKey());
+    EXPECT_NEAR(c.Label1.left(), c.List1.left(), 15);
+    QTest::mouseRelease(listArea(c.List1), Qt::RightButton, {}, overC);
+    EXPECT_EQ(items(c.List1), (std::vector<std::string>{"a", "b", "c", "a"}));
+
+    c.List1.setListIndex(-1); // nothing selected: an empty item
+    rightDrag(listArea(c.List1), listArea(c.List1));
+    EXPECT_EQ(items(c.List1), (std::vector<std::string>{"a", "b", "c", "a", ""}));
+    EXPECT_EQ(c.List1.listIndex(), 0);
+}
+
+TEST_F(CalculatorTest, OnlyTheRightButtonDragsAndAReleaseElsewhereChangesNothing) {
+    Calculator& c = open();
+    press(c, "6");
+    QTest::mousePress(widgetOf(c.Readout), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(dragSource(), nullptr);
+    QTest::mouseRelease(widgetOf(c.Readout), Qt::LeftButton, {}, QPoint(10, 10));
+    rightDrag(widgetOf(c.Readout), widgetOf(c.Cancel));
+    rightDrag(widgetOf(c.Readout), widgetOf(c.Frame1));
+    EXPECT_EQ(c.List1.listCount(), 0);
+    EXPECT_EQ(c.Readout.caption(), "6.");
+    press(c, "+ 1 ="); // the C under the release was not pressed
+    EXPECT_EQ(c.Readout.caption(), "7");
+}
+
+TEST_F(CalculatorTest, DragsBetweenTheCalculatorAndTheStartWindowsTextBox) {
+    Calculator& c = open();
+    marne1& m = form<marne1>();
+    apart(m, c);
+    press(c, "2 5");
+    m.Text1.setText("ab");
+    m.Text1.setSelStart(1);
+    m.Text1.setSelLength(0);
+    rightDrag(widgetOf(c.Readout), textArea(m));
+    EXPECT_EQ(m.Text1.text(), "a25.b");
+
+    c.List1.addItem("memo");
+    c.List1.setListIndex(0);
+    m.Text1.setSelStart(0);
+    m.Text1.setSelLength(1); // replaces the selection
+    rightDrag(listArea(c.List1), textArea(m));
+    EXPECT_EQ(m.Text1.text(), "memo25.b");
+
+    rightDrag(textArea(m), listArea(c.List1), QPoint(5, 5));
+    EXPECT_EQ(items(c.List1), (std::vector<std::string>{"memo", "memo25.b"}));
+    m.Text1.setText("40");
+    press(c, "C 2 X");
+    rightDrag(textArea(m), widgetOf(c.Readout), QPoint(5, 5));
+    EXPECT_EQ(c.Readout.caption(), "40");
+    press(c, "=");
+    EXPECT_EQ(c.Readout.caption(), "80");
+}
+
+TEST_F(CalculatorTest, ExitGivesAFreshCalculatorOnTheNextOpening) {
+    struct Way {
+        const char* name;
+        std::function<void(Calculator&)> close;
+    } ways[] = {
+        {"Exit button", [](Calculator& c) { c.byby.press(); }},
+        {"File > Exit", [](Calculator& c) { menuItem(c, "&Exit")->trigger(); }},
+        {"title bar", [](Calculator& c) { windowOf(c)->close(); }},
+    };
+    for (const Way& way : ways) {
+        Calculator& c = open();
+        c.Command1.press();
+        press(c, "5 +");
+        c.List1.addItem("5.");
+        way.close(c);
+        EXPECT_FALSE(isLoaded<Calculator>()) << way.name;
+        EXPECT_TRUE(isLoaded<marne1>()) << way.name;
+        settle();
+        form<marne1>().Command3.press();
+        Calculator& again = form<Calculator>();
+        EXPECT_EQ(again.Readout.caption(), "0.") << way.name;
+        EXPECT_EQ(again.List1.listCount(), 0) << way.name;
+        EXPECT_EQ(again.List2.listCount(), 0) << way.name;
+        EXPECT_FALSE(again.List2.visible()) << way.name;
+        EXPECT_EQ(again.engine().TraceOn, 0) << way.name;
+        press(again, "2 ="); // no pending addition survived
+        EXPECT_EQ(again.Readout.caption(), "2.") << way.name;
+        again.byby.press();
+        settle();
+    }
+}
+
+TEST_F(CalculatorTest, FileAboutIsModalAndTheCalculatorWaitsForIt) {
+    Calculator& c = open();
+    bool checked = false;
+    QTimer::singleShot(20, [&] {
+        checked = true;
+        ASSERT_TRUE(isLoaded<about>());
+        about& a = form<about>();
+        EXPECT_TRUE(windowOf(a)->isModal());
+        systemClick(c, c.number(5));
+        EXPECT_EQ(c.Readout.caption(), "0.") << "a key worked under the modal About";
+        a.Command1.press();
+    });
+    QAction* item = menuItem(c, "About");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(isLoaded<about>());
+    settle();
+    systemClick(c, c.number(5)); // the same click once About is closed
+    EXPECT_EQ(c.Readout.caption(), "5.");
+}
+
+TEST_F(CalculatorTest, TabVisitsTheControlsInTabIndexOrderFromC) {
+    Calculator& c = open();
+    auto nameOf = [&](QWidget* w) {
+        for (auto& control : c.controls())
+            if (control->widget() == w)
+                return control->name() +
+                       (control->index() >= 0 ? std::to_string(control->index()) : "");
+        return std::string("?");
+    };
+    const std::vector<std::string> expected{
+        "CancelEntry", "Operator1", "Operator3", "number7",   "number8",   "Operator0", "Operator4",
+        "byby",        "number4",   "number2",   "number1",   "number0",   "Decimal",   "number9",
+        "number5",     "number6",   "number3",   "Operator2", "List1",     "cop",       "past",
+        "Command5",    "Command7",  "Command8",  "Command9",  "Command10", "Command1",  "Cancel"};
+    std::vector<std::string> visited;
+    QWidget* w = widgetOf(c.Cancel);
+    while (visited.size() < expected.size()) {
+        w = w->nextInFocusChain();
+        if (w->isVisible() && w->focusPolicy() & Qt::TabFocus && w->window() == windowOf(c))
+            visited.push_back(nameOf(w));
+    }
+    EXPECT_EQ(visited, expected);
+}

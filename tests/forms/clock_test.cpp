@@ -1,0 +1,617 @@
+// The clock strip and its setup window, driven through the engine with a
+// fixed time, a fixed free-resources percentage and a fresh settings folder
+// per test: the line, sizing, the alarm, dragging, saving, closing, and what
+// the setup window preselects and applies.
+#include "scripted.h"
+
+#include "app/marne1.h"
+#include "clock/clock_line.h"
+#include "clock/clock_settings.h"
+#include "clock/frm_clock.h"
+#include "clock/frm_opts.h"
+#include "platform/builtins.h"
+#include "platform/system.h"
+
+#include <QCursor>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <utility>
+
+using namespace forms;
+using deskclock::ClockSettings;
+
+namespace {
+
+// Tuesday 5 June 2001, 9:05:00 PM.
+double eveningOf5June() {
+    return *builtins::makeDateTime(2001, 6, 5, 21, 5, 0);
+}
+
+// A message box that lets the clock tick while it is open, as a real one does.
+class TickingDialogs final : public Dialogs {
+  public:
+    std::vector<ScriptedDialogs::Shown>* shown;
+    std::function<void()> whileOpen;
+    explicit TickingDialogs(std::vector<ScriptedDialogs::Shown>& s) : shown(&s) {}
+    int messageBox(const std::string& text, int type, const std::string& title) override {
+        shown->push_back({text, type, title});
+        // Only while the first box is open, so a clock that rings again fails
+        // the test instead of recursing.
+        if (auto ticks = std::exchange(whileOpen, nullptr))
+            ticks();
+        return 1;
+    }
+    std::string askText(const std::string&, const std::string&, const std::string&) override {
+        return {};
+    }
+};
+
+class ClockTest : public WindowTest {
+  protected:
+    QTemporaryDir dir;
+    std::optional<QByteArray> oldConfig;
+    double time = eveningOf5June();
+    int freePercent = 88;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        if (qEnvironmentVariableIsSet("MARNE_CONFIG_DIR"))
+            oldConfig = qgetenv("MARNE_CONFIG_DIR");
+        qputenv("MARNE_CONFIG_DIR", dir.path().toLocal8Bit());
+        ClockSettings = {};
+        builtins::setTimeSource([this] { return time; });
+        sys::setFreeResourcesSource([this] { return freePercent; });
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        builtins::setTimeSource({});
+        sys::setFreeResourcesSource({});
+        ClockSettings = {};
+        if (oldConfig)
+            qputenv("MARNE_CONFIG_DIR", *oldConfig);
+        else
+            qunsetenv("MARNE_CONFIG_DIR");
+    }
+
+    std::filesystem::path iniPath() const {
+        return std::filesystem::path(dir.path().toStdString()) / "CLOCK.INI";
+    }
+    void putIni(const std::string& text) const {
+        std::ofstream(iniPath(), std::ios::binary) << text;
+    }
+    std::optional<std::string> ini() const {
+        std::ifstream in(iniPath(), std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    FRM_Clock& clock() {
+        FRM_Clock& c = form<FRM_Clock>();
+        settle();
+        return c;
+    }
+    // Opens the setup window as a click on the strip does.
+    FRM_Opts& setup(FRM_Clock& c) {
+        c.raiseClick();
+        settle();
+        return form<FRM_Opts>();
+    }
+    static std::string printedLine(FRM_Clock& c) {
+        std::string line;
+        for (const auto& p : c.printed())
+            line += p.text;
+        return line;
+    }
+    // A pointer event at a screen pixel, as the engine delivers it.
+    static void pointer(FRM_Clock& c, QPoint at, void (Form::*raise)(int, int, float, float),
+                        int button, int shift = 0) {
+        QCursor::setPos(at);
+        (c.*raise)(button, shift, 0, 0);
+    }
+    // The nine keys in their fixed order; `on` is how the shown items read:
+    // -1 from the defaults, 1 once the setup window's boxes have stored them.
+    static std::string expectedFile(int top, int left, const std::string& on = "-1") {
+        return "[Position]\nTop=" + std::to_string(top) + "\nLeft=" + std::to_string(left) +
+               "\n[Colour]\nBackground=12632256\nForeground=0\n[Options]\nDate=0\nTime=" + on +
+               "\nFree=" + on + "\n[Typeface]\nFont=MS Sans Serif\nFontsize=8.25\n";
+    }
+};
+
+} // namespace
+
+TEST_F(ClockTest, WithoutAFileTheClockOpensAtTheDefaultPlaceShowingTimeAndFree) {
+    FRM_Clock& c = clock();
+    const auto home =
+        deskclock::DefaultPosition(std::int32_t(screen().width()), std::int32_t(screen().height()));
+    EXPECT_NEAR(c.left(), home.Left, 15);
+    EXPECT_NEAR(c.top(), home.Top, 15);
+    EXPECT_TRUE(c.visible());
+    EXPECT_EQ(c.fontName(), "MS Sans Serif");
+    EXPECT_DOUBLE_EQ(c.fontSize(), 8.25);
+    EXPECT_EQ(c.display(), "9:05 PM - 88%");
+    EXPECT_EQ(printedLine(c), c.display());
+    EXPECT_FALSE(ini()) << "loading wrote the file";
+}
+
+TEST_F(ClockTest, TheLineAndTheStripSizeFollowTheShownItems) {
+    struct Case {
+        int date, time, free;
+        std::string line;
+    } cases[] = {
+        {0, 0, 0, ""},
+        {0, -1, 0, "9:05 PM"},
+        {-1, 0, -1, "Jun 5 - 88%"},
+        {-1, -1, -1, "Jun 5  9:05 PM - 88%"},
+        {1, 0, 0, "Jun 5"},
+        {0, 0, 1, "88%"},
+    };
+    for (const Case& k : cases) {
+        putIni("[Options]\nDate=" + std::to_string(k.date) + "\nTime=" + std::to_string(k.time) +
+               "\nFree=" + std::to_string(k.free) + "\n");
+        FRM_Clock& c = clock();
+        c.Timer1.elapse();
+        EXPECT_EQ(c.display(), k.line) << k.date << k.time << k.free;
+        EXPECT_EQ(printedLine(c), k.line);
+        const std::string sample = deskclock::SampleText(ClockSettings);
+        // Sized by the sample, never below a strip that can still be clicked.
+        EXPECT_NEAR(c.width(), std::max(c.textWidth(sample) * 1.05, 16.0 * 15), 15) << sample;
+        EXPECT_NEAR(c.height(), std::max(c.textHeight(sample) * 1.15, 8.0 * 15), 15) << sample;
+        if (!k.line.empty()) {
+            ASSERT_EQ(c.printed().size(), 1U);
+            EXPECT_NEAR(c.printed()[0].x, (c.width() - c.textWidth(k.line)) / 2, 1);
+        }
+        shutdown();
+    }
+}
+
+TEST_F(ClockTest, FreeResourcesShowWithAtLeastTwoDigits) {
+    struct Case {
+        int percent;
+        std::string line;
+    } cases[] = {{5, "05%"}, {0, "00%"}, {100, "100%"}, {42, "42%"}};
+    putIni("[Options]\nTime=0\n");
+    FRM_Clock& c = clock();
+    for (const Case& k : cases) {
+        freePercent = k.percent;
+        c.Timer1.elapse();
+        EXPECT_EQ(c.display(), k.line);
+    }
+}
+
+TEST_F(ClockTest, TheTickRedrawsWithTheNewTime) {
+    FRM_Clock& c = clock();
+    time = *builtins::makeDateTime(2001, 6, 5, 0, 7, 59);
+    c.Timer1.elapse();
+    EXPECT_EQ(c.display(), "12:07 AM - 88%");
+    EXPECT_EQ(c.Timer1.interval(), 2000);
+    EXPECT_TRUE(c.Timer1.enabled());
+}
+
+TEST_F(ClockTest, AnAlarmEarlierThanNowRingsOnceWithTheDefaultMessage) {
+    FRM_Clock& c = clock();
+    ClockSettings.AlarmOn = deskclock::FlagOn;
+    ClockSettings.AlarmTime = *builtins::makeTime(21, 4, 0); // a minute ago
+    ClockSettings.AlarmMsg = "";
+    c.Timer1.elapse();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].text, "It's that time!");
+    EXPECT_EQ(shown[0].type, MB_ICONEXCLAMATION);
+    EXPECT_EQ(shown[0].title, "Alarm");
+    EXPECT_EQ(ClockSettings.AlarmMsg, "It's that time!");
+    EXPECT_EQ(ClockSettings.AlarmOn, 0);
+    // Clearing the box loaded the setup window without showing it.
+    ASSERT_TRUE(isLoaded<FRM_Opts>());
+    EXPECT_FALSE(form<FRM_Opts>().visible());
+    EXPECT_EQ(form<FRM_Opts>().CHK_Alarm.value(), 0);
+    c.Timer1.elapse();
+    EXPECT_EQ(shown.size(), 1U) << "rang twice";
+}
+
+TEST_F(ClockTest, AnAlarmNotYetDueStaysArmed) {
+    FRM_Clock& c = clock();
+    ClockSettings.AlarmOn = deskclock::FlagOn;
+    ClockSettings.AlarmMsg = "Tea";
+    for (double alarm : {*builtins::makeTime(21, 5, 0), *builtins::makeTime(22, 0, 0)}) {
+        ClockSettings.AlarmTime = alarm;
+        c.Timer1.elapse();
+        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(deskclock::isOn(ClockSettings.AlarmOn));
+    }
+    time += 1.0 / 24; // 10:05 PM: past both
+    c.Timer1.elapse();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].text, "Tea");
+}
+
+TEST_F(ClockTest, TicksWhileTheAlarmBoxIsOpenDoNotRingAgain) {
+    auto dialogs = std::make_unique<TickingDialogs>(shown);
+    TickingDialogs* ticking = dialogs.get();
+    setDialogs(std::move(dialogs));
+    FRM_Clock& c = clock();
+    ticking->whileOpen = [&] {
+        c.Timer1.elapse();
+        c.Timer1.elapse();
+    };
+    ClockSettings.AlarmOn = deskclock::FlagOn;
+    ClockSettings.AlarmTime = *builtins::makeTime(6, 30, 0);
+    c.Timer1.elapse();
+    EXPECT_EQ(shown.size(), 1U);
+    EXPECT_EQ(ClockSettings.AlarmOn, 0);
+}
+
+TEST_F(ClockTest, DraggingKeepsTheGrabPointAndTheDropIsSaved) {
+    FRM_Clock& c = clock();
+    c.move(3000, 1500); // 200, 100 pixels
+    const QPoint grab(230, 105);
+    pointer(c, grab, &Form::raiseMouseDown, LeftButton);
+    EXPECT_EQ(c.mousePointer(), PointerSizeAll);
+    const QPoint steps[] = {{240, 140}, {100, 300}, {5, 400}};
+    for (QPoint at : steps) {
+        pointer(c, at, &Form::raiseMouseMove, LeftButton);
+        EXPECT_NEAR(c.left(), (at.x() - 30) * 15, 1) << at.x();
+        EXPECT_NEAR(c.top(), (at.y() - 5) * 15, 1) << at.y();
+    }
+    // Partly off the screen is allowed.
+    pointer(c, {10, 450}, &Form::raiseMouseUp, LeftButton);
+    EXPECT_NEAR(c.left(), -20 * 15, 1);
+    EXPECT_NEAR(c.top(), 445 * 15, 1);
+    EXPECT_EQ(c.mousePointer(), PointerDefault);
+    EXPECT_FALSE(isLoaded<FRM_Opts>()) << "a drag opened the setup window";
+    // A move without the left button down does not drag.
+    pointer(c, {300, 300}, &Form::raiseMouseMove, 0);
+    EXPECT_NEAR(c.left(), -20 * 15, 1);
+
+    pointer(c, {300, 300}, &Form::raiseMouseUp, RightButton, CtrlMask);
+    EXPECT_EQ(ini(), expectedFile(445 * 15, -20 * 15));
+}
+
+TEST_F(ClockTest, CtrlRightReleaseSavesAndClosesTheClockAndTheSetupWindow) {
+    FRM_Clock& c = clock();
+    c.move(1500, 750);
+    FRM_Opts& o = setup(c);
+    EXPECT_TRUE(o.visible());
+    std::filesystem::remove(iniPath()); // the opening saved; the close must save again
+    pointer(c, {0, 0}, &Form::raiseMouseUp, RightButton, CtrlMask);
+    EXPECT_FALSE(isLoaded<FRM_Clock>());
+    EXPECT_FALSE(isLoaded<FRM_Opts>());
+    EXPECT_EQ(ini(), expectedFile(750, 1500, "1"));
+}
+
+TEST_F(ClockTest, CtrlRightReleaseWithNoSetupWindowClosesTheClockAlone) {
+    FRM_Clock& c = clock();
+    pointer(c, {0, 0}, &Form::raiseMouseUp, RightButton, CtrlMask);
+    EXPECT_FALSE(isLoaded<FRM_Clock>());
+    EXPECT_FALSE(isLoaded<FRM_Opts>()) << "closing loaded the setup window";
+    EXPECT_TRUE(ini());
+}
+
+TEST_F(ClockTest, ClickDoubleClickAndRightReleaseOpenTheSetupWindowAndSave) {
+    using Open = std::function<void(FRM_Clock&)>;
+    const std::pair<const char*, Open> ways[] = {
+        {"click", [](FRM_Clock& c) { c.raiseClick(); }},
+        {"double click", [](FRM_Clock& c) { c.raiseDblClick(); }},
+        {"right release",
+         [](FRM_Clock& c) {
+             pointer(c, {0, 0}, &Form::raiseMouseUp, RightButton);
+         }},
+    };
+    for (const auto& [name, open] : ways) {
+        FRM_Clock& c = clock();
+        open(c);
+        EXPECT_TRUE(isLoaded<FRM_Opts>() && form<FRM_Opts>().visible()) << name;
+        EXPECT_TRUE(isLoaded<FRM_Clock>()) << name;
+        EXPECT_TRUE(c.Timer1.enabled()) << name;
+        EXPECT_TRUE(ini()) << name;
+        shutdown();
+        std::filesystem::remove(iniPath());
+    }
+}
+
+TEST_F(ClockTest, QuitSavesAndClosesBothWindows) {
+    FRM_Clock& c = clock();
+    c.move(4500, 300);
+    FRM_Opts& o = setup(c);
+    std::filesystem::remove(iniPath());
+    o.Command4.press();
+    EXPECT_FALSE(isLoaded<FRM_Clock>());
+    EXPECT_FALSE(isLoaded<FRM_Opts>());
+    EXPECT_EQ(ini(), expectedFile(300, 4500, "1"));
+}
+
+TEST_F(ClockTest, ClosingTheStripByTheWindowManagerSaves) {
+    FRM_Clock& c = clock();
+    windowOf(c)->close();
+    EXPECT_FALSE(isLoaded<FRM_Clock>());
+    EXPECT_TRUE(ini());
+}
+
+TEST_F(ClockTest, HideAppliesColoursAtTheNextTickAndFontAndSizeAtTheNextOpening) {
+    FRM_Clock& c = clock();
+    FRM_Opts& o = setup(c);
+    const double oldHeight = c.height();
+    o.CMB_Back.setListIndex(1);  // Blue
+    o.CMB_Fore.setListIndex(14); // Light Yellow
+    const std::string family = screen().fonts(0);
+    for (int i = 0; i < o.CMB_Font.listCount(); ++i)
+        if (o.CMB_Font.list(i) == family)
+            o.CMB_Font.setListIndex(i);
+    o.CMB_Size.setText("24");
+    o.BUT_OK.press();
+    EXPECT_FALSE(isLoaded<FRM_Opts>());
+    EXPECT_EQ(ClockSettings.BackColour, 8388608U);
+    EXPECT_EQ(ClockSettings.ForeColour, 65535U);
+    EXPECT_EQ(ClockSettings.ClockFont, family);
+    EXPECT_FLOAT_EQ(ClockSettings.ClockFontSize, 24);
+
+    c.Timer1.elapse();
+    EXPECT_EQ(c.backColor(), 8388608U);
+    EXPECT_EQ(c.foreColor(), 65535U);
+    EXPECT_DOUBLE_EQ(c.fontSize(), 8.25) << "the font applies only at the next opening";
+
+    settle();
+    setup(c);
+    EXPECT_EQ(c.fontName(), family);
+    EXPECT_DOUBLE_EQ(c.fontSize(), 24);
+    EXPECT_GT(c.height(), oldHeight);
+    const std::string file = ini().value_or("");
+    EXPECT_NE(file.find("Background=8388608\nForeground=65535\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("Font=" + family + "\nFontsize=24\n"), std::string::npos) << file;
+}
+
+TEST_F(ClockTest, EachColourOpensOnTheLowestEntryHoldingIt) {
+    FRM_Clock& c = clock();
+    FRM_Opts& probe = setup(c);
+    const auto values = probe.ColourValue;
+    EXPECT_EQ(probe.ColourName[16], "Desktop");
+    EXPECT_EQ(probe.ColourName[20], "Menu bar text");
+    probe.BUT_OK.press();
+    settle();
+    for (int n = 0; n < FRM_Opts::ColourCount; ++n) {
+        ClockSettings.BackColour = values[n];
+        ClockSettings.ForeColour = values[FRM_Opts::ColourCount - 1 - n];
+        FRM_Opts& o = form<FRM_Opts>();
+        const auto lowest = [&](forms::Colour v) {
+            return int(std::find(values.begin(), values.end(), v) - values.begin());
+        };
+        EXPECT_EQ(o.CMB_Back.listIndex(), lowest(values[n])) << n;
+        EXPECT_EQ(o.CMB_Fore.listIndex(), lowest(values[FRM_Opts::ColourCount - 1 - n])) << n;
+        unload<FRM_Opts>();
+        settle();
+    }
+    // Black is also the fallback's neighbour: entry 0, never a later copy.
+    ClockSettings.ForeColour = 0;
+    EXPECT_EQ(form<FRM_Opts>().CMB_Fore.listIndex(), 0);
+}
+
+TEST_F(ClockTest, AColourOfNoEntryOpensOnTheFallbackAndHideKeepsItUnlessChanged) {
+    putIni("[Colour]\nBackground=123456\nForeground=654321\n");
+    FRM_Clock& c = clock();
+    FRM_Opts& o = setup(c);
+    EXPECT_EQ(o.CMB_Back.text(), "Desktop");
+    EXPECT_EQ(o.CMB_Fore.text(), "Menu bar text");
+    o.BUT_OK.press();
+    EXPECT_EQ(ClockSettings.BackColour, 123456U);
+    EXPECT_EQ(ClockSettings.ForeColour, 654321U);
+
+    settle();
+    FRM_Opts& again = setup(c);
+    again.CMB_Fore.setListIndex(4); // Red
+    again.BUT_OK.press();
+    EXPECT_EQ(ClockSettings.BackColour, 123456U);
+    EXPECT_EQ(ClockSettings.ForeColour, 128U);
+}
+
+TEST_F(ClockTest, TheSizeBoxShowsTheSizeAndHideKeepsWhatIsNoSize) {
+    struct Case {
+        std::string stored;    // Fontsize in the file
+        std::string boxText;   // what the box opens with
+        int listIndex;         // the entry selected, -1 for none
+        std::string typed;     // typed before "&Hide"; "" types nothing
+        float after;           // ClockFontSize after "&Hide"
+        std::string savedSize; // Fontsize at the next save
+    } cases[] = {
+        {"13.5", "13.5", 5, "", 13.5F, "13.5"},     {"10", "10", -1, "", 10, "10"},
+        {"10", "10", -1, "abc", 10, "10"},          {"10", "10", -1, "0", 10, "10"},
+        {"10", "10", -1, "-4", 10, "10"},           {"10", "10", -1, "9999", 10, "10"},
+        {"8.25", "8.25", 2, "10.1", 10.1F, "10.1"}, {"8.25", "8.25", 2, "7 points", 7, "7"},
+        {"0", "8.25", 2, "", 8.25F, "8.25"},
+    };
+    for (const Case& k : cases) {
+        putIni("[Typeface]\nFontsize=" + k.stored + "\n");
+        FRM_Clock& c = clock();
+        FRM_Opts& o = setup(c);
+        EXPECT_EQ(o.CMB_Size.text(), k.boxText) << k.stored;
+        EXPECT_EQ(o.CMB_Size.listIndex(), k.listIndex) << k.stored;
+        if (!k.typed.empty())
+            o.CMB_Size.setText(k.typed);
+        o.BUT_OK.press();
+        EXPECT_FLOAT_EQ(ClockSettings.ClockFontSize, k.after) << k.stored << " " << k.typed;
+        pointer(c, {0, 0}, &Form::raiseMouseUp, RightButton, CtrlMask);
+        const std::string file = ini().value_or("");
+        EXPECT_NE(file.find("Fontsize=" + k.savedSize + "\n"), std::string::npos) << file;
+        shutdown();
+        ClockSettings = {};
+    }
+}
+
+TEST_F(ClockTest, TheFontBoxSelectsTheClockFontOrNothingAndHideKeepsAnUnlistedName) {
+    FRM_Clock& c = clock();
+    FRM_Opts& o = setup(c);
+    ASSERT_GT(o.CMB_Font.listCount(), 0);
+    EXPECT_EQ(o.CMB_Font.listCount(), screen().fontCount());
+    for (int i = 1; i < o.CMB_Font.listCount(); ++i)
+        EXPECT_LE(o.CMB_Font.list(i - 1), o.CMB_Font.list(i)) << "not sorted";
+    EXPECT_EQ(o.CMB_Font.listIndex(), -1) << "no such family here";
+    o.BUT_OK.press();
+    EXPECT_EQ(ClockSettings.ClockFont, "MS Sans Serif");
+
+    ClockSettings.ClockFont = o.CMB_Font.list(0);
+    settle();
+    FRM_Opts& again = setup(c);
+    EXPECT_EQ(again.CMB_Font.text(), ClockSettings.ClockFont);
+}
+
+TEST_F(ClockTest, CheckBoxesChangeTheLineAtTheNextTickWithoutHide) {
+    FRM_Clock& c = clock();
+    FRM_Opts& o = setup(c);
+    EXPECT_EQ(o.CHK_Date.value(), 0);
+    EXPECT_EQ(o.CHK_Time.value(), 1);
+    EXPECT_EQ(o.CHK_Free.value(), 1);
+    struct Step {
+        CheckBox* box;
+        int value;
+        std::string line;
+    } steps[] = {
+        {&o.CHK_Date, 1, "Jun 5  9:05 PM - 88%"},
+        {&o.CHK_Time, 0, "Jun 5 - 88%"},
+        {&o.CHK_Free, 0, "Jun 5"},
+        {&o.CHK_Date, 0, ""},
+        {&o.CHK_Time, 1, "9:05 PM"},
+    };
+    for (const Step& s : steps) {
+        QTest::mouseClick(widgetOf(*s.box), Qt::LeftButton);
+        EXPECT_EQ(s.box->value(), s.value);
+        c.Timer1.elapse();
+        EXPECT_EQ(c.display(), s.line);
+    }
+    EXPECT_TRUE(o.visible());
+    EXPECT_EQ(ClockSettings.ShowTime, 1) << "a box stores its Value";
+}
+
+TEST_F(ClockTest, HideLeavesTheAlarmOffWithoutATimeAndArmsItWithOne) {
+    FRM_Clock& c = clock();
+    FRM_Opts& o = setup(c);
+    o.CHK_Alarm.setValue(1);
+    EXPECT_TRUE(deskclock::isOn(ClockSettings.AlarmOn));
+    o.BUT_OK.press();
+    EXPECT_EQ(ClockSettings.AlarmOn, 0) << "no alarm time";
+
+    settle();
+    FRM_Opts& again = setup(c);
+    EXPECT_EQ(again.CHK_Alarm.value(), 0);
+    EXPECT_EQ(again.CMB_AMPM.text(), "PM");
+    again.CHK_Alarm.setValue(1);
+    again.TXT_Alarm.setText("6:30");
+    again.TXT_Message.setText("Train");
+    again.BUT_OK.press();
+    EXPECT_EQ(ClockSettings.AlarmOn, deskclock::FlagOn);
+    EXPECT_DOUBLE_EQ(ClockSettings.AlarmTime, *builtins::makeTime(18, 30, 0));
+    c.Timer1.elapse();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].text, "Train");
+}
+
+TEST_F(ClockTest, TheAmPmBoxFollowsTheTimeOfDay) {
+    struct Case {
+        int h, m, s;
+        std::string selected;
+    } cases[] = {
+        {11, 59, 59, "AM"}, {12, 0, 0, "AM"}, {12, 0, 1, "PM"}, {0, 0, 0, "AM"}, {23, 0, 0, "PM"}};
+    FRM_Clock& c = clock();
+    for (const Case& k : cases) {
+        time = *builtins::makeDateTime(2001, 6, 5, k.h, k.m, k.s);
+        FRM_Opts& o = setup(c);
+        EXPECT_EQ(o.CMB_AMPM.text(), k.selected) << k.h << ":" << k.m << ":" << k.s;
+        unload<FRM_Opts>();
+        settle();
+    }
+}
+
+TEST_F(ClockTest, EnterAnswersHideAndTheWindowManagerCloseAppliesNothing) {
+    FRM_Clock& c = clock();
+    FRM_Opts& o = setup(c);
+    o.CMB_Back.setListIndex(2);
+    windowOf(o)->close();
+    EXPECT_FALSE(isLoaded<FRM_Opts>());
+    EXPECT_EQ(ClockSettings.BackColour, deskclock::DefaultBackColour);
+
+    settle();
+    FRM_Opts& again = setup(c);
+    again.CMB_Back.setListIndex(2);
+    again.CHK_Date.setFocus();
+    QTest::keyClick(widgetOf(again.CHK_Date), Qt::Key_Return);
+    EXPECT_FALSE(isLoaded<FRM_Opts>());
+    EXPECT_EQ(ClockSettings.BackColour, 32768U);
+}
+
+TEST_F(ClockTest, APositionOffEveryScreenComesBackToTheDefault) {
+    const auto home =
+        deskclock::DefaultPosition(std::int32_t(screen().width()), std::int32_t(screen().height()));
+    struct Case {
+        int top, left;
+        bool kept;
+    } cases[] = {
+        {-100000, -100000, false}, {100000, 300, false},
+        {300, 40000, false},       {-60, -300, true}, // partly on the screen
+        {1500, 3000, true},
+    };
+    for (const Case& k : cases) {
+        putIni("[Position]\nTop=" + std::to_string(k.top) + "\nLeft=" + std::to_string(k.left) +
+               "\n");
+        FRM_Clock& c = clock();
+        EXPECT_NEAR(c.top(), k.kept ? k.top : home.Top, 15) << k.top << "," << k.left;
+        EXPECT_NEAR(c.left(), k.kept ? k.left : home.Left, 15) << k.top << "," << k.left;
+        shutdown();
+    }
+}
+
+TEST_F(ClockTest, ClockInTheStartWindowOpensBothBesideIt) {
+    marne1& m = form<marne1>();
+    m.show();
+    settle();
+    m.Command2.press();
+    settle();
+    ASSERT_TRUE(isLoaded<FRM_Clock>());
+    EXPECT_TRUE(form<FRM_Clock>().visible());
+    EXPECT_TRUE(m.Command5.visible());
+    EXPECT_EQ(m.Text1.text(), "The clock and calendar are provided as a bonus.");
+    FRM_Opts& o = form<FRM_Opts>();
+    EXPECT_TRUE(o.visible());
+    EXPECT_EQ(o.caption(), "Clock Setup");
+    EXPECT_NEAR(o.top(), m.top(), 15);
+    EXPECT_NEAR(o.left(), m.left() - o.width() / 2, 15);
+    EXPECT_FALSE(ini()) << "opening from the start window does not save";
+
+    FRM_Clock* first = &form<FRM_Clock>();
+    o.move(0, 0);
+    m.Command2.press();
+    EXPECT_EQ(&form<FRM_Clock>(), first);
+    EXPECT_EQ(&form<FRM_Opts>(), &o);
+    EXPECT_NEAR(o.left(), m.left() - o.width() / 2, 15) << "not moved back";
+}
+
+TEST_F(ClockTest, OptionsWithTheClockClosedOpensTheClockFirst) {
+    marne1& m = form<marne1>();
+    m.show();
+    m.Command2.press();
+    form<FRM_Opts>().Command4.press();
+    settle();
+    ASSERT_FALSE(isLoaded<FRM_Clock>());
+    m.Command5.press();
+    settle();
+    EXPECT_TRUE(isLoaded<FRM_Clock>());
+    EXPECT_TRUE(form<FRM_Opts>().visible());
+    form<FRM_Opts>().Command4.press();
+    EXPECT_FALSE(isLoaded<FRM_Clock>());
+}
+
+TEST_F(ClockTest, DoneWritesNoSettingsFile) {
+    marne1& m = form<marne1>();
+    m.show();
+    m.Command2.press();
+    settle();
+    form<FRM_Opts>().CHK_Date.setValue(1);
+    m.Command1.press();
+    EXPECT_TRUE(ending());
+    EXPECT_FALSE(ini());
+}
