@@ -3,6 +3,7 @@
 #include "app/date_request.h"
 #include "app/marne1.h"
 #include "app/windows.h"
+#include "clock/frm_clock.h"
 #include "platform/builtins.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/widgets.h"
@@ -37,6 +38,7 @@ Desktop accessories: a drag-and-drop calculator, a desk clock, a month
 calendar and a date picker, opened from the start window "Marne Demo".
 
 Options:
+  --clock            open the desk clock alone, without the start window
   --screenshot DIR   render every window to DIR/<window name>.png and exit
   --pick-date [DATE] ask for a date with the date picker, starting on DATE
                      (month/day/year, today when omitted); print the accepted
@@ -70,6 +72,7 @@ struct Options {
     bool screenshot = false;
     bool styleGiven = false;
     bool pickDate = false;
+    bool clock = false;
     bool pickDateGiven = false;
     std::string pickDateArg;
     std::string dateFormat = "%-m/%-d/%Y";
@@ -84,6 +87,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
+        } else if (a == "--clock") {
+            o.clock = true;
         } else if (a == "--screenshot" || a.rfind("--screenshot=", 0) == 0) {
             if (a == "--screenshot") {
                 if (i + 1 >= argc) {
@@ -128,6 +133,10 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     }
     if (o.dateFormatGiven && !o.pickDate) {
         error = "option '--date-format' needs '--pick-date'";
+        return false;
+    }
+    if (o.clock && (o.pickDate || o.screenshot)) {
+        error = "option '--clock' goes with no other window option";
         return false;
     }
     if (o.pickDate && o.screenshot) {
@@ -292,7 +301,10 @@ int main(int argc, char** argv) {
         return pickDate(o);
 
     watchSignals(app);
-    forms::form<marne1>().show();
+    if (o.clock)
+        forms::form<FRM_Clock>().show();
+    else
+        forms::form<marne1>().show();
     int rc = forms::run();
     forms::shutdown();
     return rc;

@@ -2,9 +2,9 @@
 
 #include "app/about.h"
 #include "app/marne1.h"
+#include "calc/calculator.h"
 #include "calendar/calendar.h"
 #include "calendar/frm_date.h"
-#include "calc/calculator.h"
 #include "clock/frm_clock.h"
 #include "clock/frm_opts.h"
 #include "platform/forms/engine.h"

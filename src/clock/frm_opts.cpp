@@ -13,27 +13,14 @@ using forms::ComboBox;
 
 namespace {
 
-constexpr std::array<const char*, FRM_Opts::ColourCount> Names = {"Black",
-                                                                  "Blue",
-                                                                  "Green",
-                                                                  "Cyan",
-                                                                  "Red",
-                                                                  "Magenta",
-                                                                  "Yellow",
-                                                                  "White",
-                                                                  "Gray",
-                                                                  "Light Blue",
-                                                                  "Light Green",
-                                                                  "Light Cyan",
-                                                                  "Light Red",
-                                                                  "Light Magenta",
-                                                                  "Light Yellow",
-                                                                  "Bright White",
-                                                                  "Desktop",
-                                                                  "Active title bar",
-                                                                  "Inactive title bar",
-                                                                  "Menu bar",
-                                                                  "Menu bar text"};
+// The sixteen palette colours by number, then five parts of the desktop.
+// clang-format off
+constexpr std::array<const char*, FRM_Opts::ColourCount> Names = {
+    "Black", "Blue", "Green", "Cyan", "Red", "Magenta", "Yellow", "White",
+    "Gray", "Light Blue", "Light Green", "Light Cyan", "Light Red", "Light Magenta", "Light Yellow", "Bright White",
+    "Desktop", "Active title bar", "Inactive title bar", "Menu bar", "Menu bar text",
+};
+// clang-format on
 
 constexpr int DesktopEntry = 16;
 constexpr int MenuTextEntry = 20;

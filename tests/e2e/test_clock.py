@@ -2,6 +2,7 @@
 mouse, closed with Ctrl + right click or Quit, and CLOCK.INI read back."""
 
 import os
+import signal
 import re
 import struct
 import subprocess
@@ -129,6 +130,24 @@ class Clock(MarneTest):
         raw = subprocess.run(["xwd", "-silent", "-id", str(strip)], env=self.display.env,
                              check=True, capture_output=True, timeout=30).stdout
         self.assertEqual(pixel(raw, 1, 1), (0, 0, 128))
+
+
+
+
+class ClockAlone(MarneTest):
+    """`marne --clock`, as the desktop entry starts it."""
+
+    args = ["--clock"]
+
+    def test_clock_alone_and_a_logout_saves_its_settings(self):
+        self.find("Clock")
+        self.assertFalse(self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Demo$", check=False))
+        ini = os.path.join(self.config, "CLOCK.INI")
+        self.assertFalse(os.path.exists(ini))
+        self.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.wait_exit(), 0)
+        with open(ini) as f:
+            self.assertEqual([(s, k) for s, k, _ in parse_ini(f.read())], KEY_ORDER)
 
 
 if __name__ == "__main__":
