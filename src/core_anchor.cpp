@@ -1,1 +1,0 @@
-// Keeps the core library non-empty whatever folders add to it.
