@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build
 JOBS   := $(shell nproc)
 
-.PHONY: deps configure build run test bench asan clean package
+.PHONY: deps configure build run test bench asan test-asan clean package
 
 deps:
 	@scripts/install-deps
@@ -27,6 +27,13 @@ test: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# CI: the unit, window and reliability tests once more under the sanitizers,
+# leak checks on; the fuzz targets and the Xvfb tests run in `make test`.
+test-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan-ci -j $(JOBS)
 
 bench: build
 	@bench/startup

@@ -24,6 +24,9 @@ Calculator::Calculator()
       Operator(array<CommandButton>("Operator")), Decimal(control<CommandButton>("Decimal")),
       Label1(control<forms::Label>("Label1")), Readout(control<forms::Label>("Readout")),
       menufile(menu("menufile")), menuexit(menu("menuexit")), menuabout(menu("menuabout")) {
+    // The lists show no caption: say what they hold.
+    List1.setAccessibleName("Memory");
+    List2.setAccessibleName("Trace");
     number.onClick(&Calculator::number_Click);
     Decimal.onClick(&Calculator::Decimal_Click);
     Operator.onClick(&Calculator::Operator_Click);

@@ -29,6 +29,11 @@ Shown shownToday(int minYear, int maxYear) {
     return {y, m};
 }
 
+// A day cell's accessible description: the whole date ("Friday, 5 June 2026").
+std::string fullDate(double serial) {
+    return builtins::formatValue(platform::Value::date(serial), "dddd, d mmmm yyyy").value_or("");
+}
+
 } // namespace
 
 Calendar::Calendar()
@@ -111,6 +116,7 @@ void Calendar::DrawMonth() {
     for (int k = 0; k <= 41; ++k) {
         Zorv3d1(k).setCaption("");
         Zorv3d1(k).setEnabled(false);
+        Zorv3d1(k).setAccessibleDescription("");
     }
     int d = 1;
     int k = builtins::dayOfWeek(*first) - 1;
@@ -125,6 +131,7 @@ void Calendar::DrawMonth() {
             MoveHighlight(k);
         Zorv3d1(k).setCaption(numberText(d));
         Zorv3d1(k).setEnabled(true);
+        Zorv3d1(k).setAccessibleDescription(fullDate(*first + i));
         ++d;
         ++k;
     }

@@ -39,6 +39,13 @@ int firstColumn(int m, int y) {
     return int(std::floor(builtins::leadingNumber(w.value_or("1")))) - 1;
 }
 
+// A day cell's accessible description: the whole date ("Friday, 5 June 2026").
+std::string fullDate(int m, int d, int y) {
+    auto serial = builtins::makeDate(y, m, d);
+    return serial ? builtins::formatValue(Value::date(*serial), "dddd, d mmmm yyyy").value_or("")
+                  : std::string();
+}
+
 } // namespace
 
 frmDate::frmDate()
@@ -50,6 +57,14 @@ frmDate::frmDate()
     Image1.onMouseDown(&frmDate::Image1_MouseDown);
     Image1.onMouseUp(&frmDate::Image1_MouseUp);
     Command1.onClick(&frmDate::Command1_Click);
+    // The strip's buttons by pixel column (see Image1_MouseUp), for assistive
+    // technology; pressing one is a left click there.
+    constexpr double T = 15, H = 255;
+    Image1.setAccessibleParts({{"Previous year", 0, 0, 21 * T, H},
+                               {"Previous month", 21 * T, 0, 22 * T, H},
+                               {"Today", 85 * T, 0, 46 * T, H},
+                               {"Next month", 173 * T, 0, 22 * T, H},
+                               {"Next year", 195 * T, 0, 20 * T, H}});
 }
 
 void frmDate::Form_Load() {
@@ -83,9 +98,12 @@ void frmDate::ShowMonth() {
         for (int k = 0; k <= 36; ++k) {
             lblDay(k).setCaption("");
             lblDay(k).setBorderStyle(0);
+            lblDay(k).setAccessibleDescription("");
         }
-        for (int i = 1; i <= dim; ++i)
+        for (int i = 1; i <= dim; ++i) {
             lblDay(off + i - 1).setCaption(plain(i));
+            lblDay(off + i - 1).setAccessibleDescription(fullDate(m, i, y));
+        }
         setCaption(builtins::formatValue(PickedDate, "mmmm, yyyy").value_or(""));
     } else {
         for (int k = 0; k <= 36; ++k)

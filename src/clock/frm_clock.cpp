@@ -109,8 +109,24 @@ void FRM_Clock::SetSize() {
     setHeight(std::max(textHeight(Sample) * 1.15, MinHeight));
 }
 
+// The strip keeps what was printed until it is erased. The line shows minutes,
+// so most ticks would print again what is there, in the same colours, font and
+// place: nothing to draw then, and the idle clock costs a tick's arithmetic only.
+bool FRM_Clock::ShowsAlready() const {
+    if (printed().size() != 1 || backColor() != ClockSettings.BackColour ||
+        width() != DrawnWidth || height() != DrawnHeight)
+        return false;
+    const Printed& p = printed().front();
+    return p.text == Display && p.colour == ClockSettings.ForeColour &&
+           p.font.name == fontName() && p.font.size == fontSize();
+}
+
 void FRM_Clock::DrawClock() {
     Display = deskclock::ClockLine(ClockSettings, nowSerial(), sys::GetFreeSystemResources(0));
+    if (ShowsAlready())
+        return;
+    DrawnWidth = width();
+    DrawnHeight = height();
     setBackColor(ClockSettings.BackColour); // erases the previous line
     setForeColor(ClockSettings.ForeColour);
     if (Display.empty())

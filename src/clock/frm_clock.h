@@ -34,6 +34,7 @@ class FRM_Clock final : public forms::Form {
     void ShowOptions();
     void SetSize();
     void DrawClock();
+    bool ShowsAlready() const;
     void SaveSettings();
     void SoundAlarm();
     void FollowPointer();
@@ -45,6 +46,9 @@ class FRM_Clock final : public forms::Form {
     int OffsetY = 0;
     sys::POINTAPI CursorPoint;
     std::string Display;
+    // The size of the strip when the line was last printed, twips.
+    double DrawnWidth = -1;
+    double DrawnHeight = -1;
     std::string Sample;
     // The alarm's box is open: ticks go on meanwhile, but it rings once.
     bool Ringing = false;

@@ -5,10 +5,12 @@
 #include <QCursor>
 #include <QWindow>
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace sys {
 
@@ -61,26 +63,39 @@ void ReleaseCapture() {
 }
 
 void GetCursorPos(POINTAPI& point) {
-    QPoint p = QCursor::pos();
+    const auto& during = forms::detail::Engine::get().eventPointer;
+    QPoint p = during ? *during : QCursor::pos();
     point.x = p.x();
     point.y = p.y();
 }
 
+// Scanned in place rather than with a stream per line: the clock asks at every
+// redraw, and the streams cost more than the rest of the redraw together.
 int freePercentFromMeminfo(std::string_view meminfo) {
     long long total = -1, available = -1;
-    std::istringstream in{std::string(meminfo)};
-    std::string key;
-    long long value = 0;
-    std::string unit;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        if (!(l >> key >> value))
+    constexpr std::string_view blanks = " \t\r\f\v";
+    while (!meminfo.empty()) {
+        std::size_t end = std::min(meminfo.find('\n'), meminfo.size());
+        std::string_view line = meminfo.substr(0, end);
+        meminfo.remove_prefix(std::min(end + 1, meminfo.size()));
+        // A key, blanks, a number: "MemTotal:   16318480 kB".
+        std::size_t k = line.find_first_not_of(blanks);
+        if (k == std::string_view::npos)
             continue;
-        if (key == "MemTotal:")
-            total = value;
-        else if (key == "MemAvailable:")
-            available = value;
+        line.remove_prefix(k);
+        std::string_view key = line.substr(0, line.find_first_of(blanks));
+        long long* into =
+            key == "MemTotal:" ? &total : key == "MemAvailable:" ? &available : nullptr;
+        std::size_t v = line.find_first_not_of(blanks, key.size());
+        if (!into || v == std::string_view::npos)
+            continue;
+        if (line[v] == '+')
+            ++v;
+        long long value = 0;
+        if (std::from_chars(line.data() + v, line.data() + line.size(), value).ec == std::errc())
+            *into = value;
+        if (total >= 0 && available >= 0)
+            break; // the first and the third line: the other fifty do not matter
     }
     if (total <= 0 || available < 0)
         return -1;
@@ -100,10 +115,14 @@ void setFreeResourcesSource(std::function<int()> source) {
 int GetFreeSystemResources(int) {
     if (freeResourcesSource())
         return freeResourcesSource()();
-    std::ifstream f("/proc/meminfo");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    int pct = freePercentFromMeminfo(ss.str());
+    // The two lines wanted are the first and the third: one read() is enough.
+    char buf[4096];
+    ssize_t n = -1;
+    if (int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        n = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+    }
+    int pct = n > 0 ? freePercentFromMeminfo(std::string_view(buf, std::size_t(n))) : -1;
     return pct < 0 ? 0 : pct;
 }
 

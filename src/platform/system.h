@@ -35,7 +35,8 @@ int SetWindowPos(forms::WindowHandle hWnd, int insertAfter, int x, int y, int cx
 int SetCapture(forms::WindowHandle hWnd);
 void ReleaseCapture();
 
-// The pointer in screen pixels.
+// The pointer in screen pixels; inside a mouse event's handler, where that event
+// found it.
 void GetCursorPos(POINTAPI& point);
 
 // Percentage (0-100) of memory still available.

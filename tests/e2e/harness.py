@@ -54,9 +54,14 @@ class MarneTest(unittest.TestCase):
     def setUp(self):
         self.display = Display()
         self.config = tempfile.mkdtemp(prefix="marne-e2e-")
-        env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb")
+        env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb", **self.services())
         self.proc = subprocess.Popen([BINARY] + self.args, env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def services(self):
+        """Started on the display before marne; returns what marne's environment
+        gains from them. None here."""
+        return {}
 
     def tearDown(self):
         if self.proc.poll() is None:

@@ -615,3 +615,28 @@ TEST_F(ClockTest, DoneWritesNoSettingsFile) {
     EXPECT_TRUE(ending());
     EXPECT_FALSE(ini());
 }
+
+// The free share of memory that the clock line shows, from the text of /proc/meminfo.
+TEST(FreeMemory, PercentFromMeminfoText) {
+    struct Case {
+        std::string_view meminfo;
+        int percent;
+    };
+    const Case cases[] = {
+        {"MemTotal:       16000000 kB\nMemFree:  100 kB\nMemAvailable:    4000000 kB\n", 25},
+        {"MemAvailable: 50 kB\nMemTotal: 200 kB", 25}, // any order, no last newline
+        {"  MemTotal:\t1000 kB\n  MemAvailable:\t999 kB\n", 99},
+        {"MemTotal: 1000 kB\nMemAvailable: 2000 kB\n", 100}, // at most all of it
+        {"MemTotal: 1000 kB\nMemAvailable: +10 kB\n", 1},
+        {"MemTotal: 1000 kB\n", -1},                           // nothing available named
+        {"MemTotal: 0 kB\nMemAvailable: 0 kB\n", -1},
+        {"MemTotal: lots\nMemAvailable: 10 kB\n", -1},
+        {"MemTotal:1000 kB\nMemAvailable: 10 kB\n", -1}, // "MemTotal:1000" is no key
+        {"", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sys::freePercentFromMeminfo(c.meminfo), c.percent) << c.meminfo;
+    const int real = sys::GetFreeSystemResources(0);
+    EXPECT_GE(real, 0);
+    EXPECT_LE(real, 100);
+}

@@ -3,7 +3,9 @@
 #include "scripted.h"
 
 #include "app/center_form.h"
+#include "platform/system.h"
 
+#include <QCursor>
 #include <QTimer>
 
 using namespace forms;
@@ -57,9 +59,11 @@ class Probe : public Form {
     std::function<void()> onButton;
     std::function<void()> onTick;
     int cancelUnload = 0;
+    sys::POINTAPI pointerAtDown;
 
   private:
     void Form_Load() override { ++counters.loads; }
+    void Form_MouseDown(int, int, float, float) override { sys::GetCursorPos(pointerAtDown); }
     void Form_Unload(int& Cancel) override {
         ++counters.unloads;
         counters.events.push_back("unload " + name());
@@ -272,4 +276,17 @@ TEST_F(EngineTest, LayoutTwipsBecomePixels) {
     EXPECT_DOUBLE_EQ(p.Cell(1).left(), 420);
     p.Cell(1).setHeight(810);
     EXPECT_DOUBLE_EQ(p.Cell(1).height(), 810);
+}
+
+TEST_F(EngineTest, AHandlerAskingForThePointerSeesWhereItsEventFoundIt) {
+    Probe& p = form<Probe>();
+    p.show();
+    QWidget* surface = reinterpret_cast<QWidget*>(p.surface());
+    QPoint at(150, 100);
+    QCursor::setPos(0, 0); // the pointer has moved on since the press
+    QTest::mousePress(surface, Qt::LeftButton, {}, at);
+    QPoint global = surface->mapToGlobal(at);
+    EXPECT_EQ(p.pointerAtDown.x, global.x());
+    EXPECT_EQ(p.pointerAtDown.y, global.y());
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
 }

@@ -68,16 +68,26 @@ template <class Count, class At> int sortedPosition(const QString& item, Count c
 
 } // namespace
 
+struct Picture::Source {
+    std::string name;
+    std::optional<QPixmap> pixmap; // decoded; a null one when there is no such picture
+};
+
 Picture Picture::fromResource(const std::string& name) {
     Picture p;
-    QPixmap pix(qs(":/icons/" + name + ".xpm"));
-    if (pix.isNull())
-        return p;
-    p.pixmap_ = std::make_shared<const QPixmap>(pix);
+    p.source_ = std::make_shared<Source>(Source{name, std::nullopt});
     QPoint hot = hotSpotOf(name);
     p.hotX_ = hot.x();
     p.hotY_ = hot.y();
     return p;
+}
+
+const QPixmap* Picture::pixmap() const {
+    if (!source_)
+        return nullptr;
+    if (!source_->pixmap)
+        source_->pixmap = QPixmap(qs(":/icons/" + source_->name + ".xpm"));
+    return source_->pixmap->isNull() ? nullptr : &*source_->pixmap;
 }
 
 // --- Control -------------------------------------------------------------
@@ -99,6 +109,22 @@ Control::Control(Form& form, const ControlSpec& spec, QWidget* widget)
     if (!widget_)
         return;
     widget_->setObjectName(qs(spec.name));
+    // Controls that show no caption are named by their layout name (Qt names
+    // buttons, check boxes and frames by their captions; labels, accessible.cpp).
+    switch (kind_) {
+    case Kind::TextBox:
+    case Kind::ListBox:
+    case Kind::ComboBox:
+    case Kind::HScrollBar:
+    case Kind::VScrollBar:
+    case Kind::PictureBox:
+    case Kind::Image:
+    case Kind::Line:
+        widget_->setAccessibleName(qs(spec.name));
+        break;
+    default:
+        break;
+    }
     Engine::get().registerWidget(widget_, this);
     form.window()->bridge->watch(widget_, *this);
     widget_->setEnabled(spec.enabled);
@@ -266,6 +292,7 @@ void Label::setCaption(const std::string& c) {
         return;
     caption_ = c;
     widget_->update();
+    detail::announceText(widget_, qs(c));
 }
 
 void Label::setAlignment(int a) {

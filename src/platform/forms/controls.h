@@ -31,14 +31,18 @@ enum { DragCancel = 0, DragBegin = 1, DragEnd = 2 };
 class Picture {
   public:
     Picture() = default;
-    static Picture fromResource(const std::string& name); // ":/icons/<name>.xpm"
-    bool empty() const { return !pixmap_; }
-    const QPixmap* pixmap() const { return pixmap_.get(); }
+    // ":/icons/<name>.xpm", decoded when first drawn or asked for (copies share
+    // it): most pictures of a layout, drag icons and hidden picture boxes, are
+    // never drawn, and the first decode of a run loads Qt's image plugins.
+    static Picture fromResource(const std::string& name);
+    bool empty() const { return !pixmap(); }
+    const QPixmap* pixmap() const;
     int hotX() const { return hotX_; }
     int hotY() const { return hotY_; }
 
   private:
-    std::shared_ptr<const QPixmap> pixmap_;
+    struct Source;
+    std::shared_ptr<Source> source_;
     int hotX_ = 0, hotY_ = 0;
 };
 
@@ -124,6 +128,25 @@ class Control {
         onDragDrop(bind(h));
     }
 
+    // What assistive technology reads. A control's accessible name is the one
+    // set here, else its caption or text where it shows one, else its layout
+    // name; the description says more (a day cell: its full date).
+    void setAccessibleName(const std::string& text);
+    void setAccessibleDescription(const std::string& text);
+    std::string accessibleDescription() const;
+
+    // Parts of a painted control that act as buttons (twips, relative to the
+    // control). Assistive technology sees each as a push button; pressing one
+    // raises what a left click at the part's centre raises: MouseDown, MouseUp,
+    // Click.
+    struct AccessiblePart {
+        std::string name;
+        double left, top, width, height;
+    };
+    void setAccessibleParts(std::vector<AccessiblePart> parts);
+    const std::vector<AccessiblePart>& accessibleParts() const { return parts_; }
+    void pressAccessiblePart(std::size_t index);
+
     bool hasMouseDown() const { return bool(mouseDown_); }
     bool hasDragDrop() const { return bool(dragDrop_); }
 
@@ -163,6 +186,7 @@ class Control {
     MouseHandler mouseDown_, mouseMove_, mouseUp_;
     KeyHandler keyDown_;
     DropHandler dragDrop_;
+    std::vector<AccessiblePart> parts_;
 };
 
 class Label final : public Control {

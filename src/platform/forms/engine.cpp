@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 static void initIconResources() {
@@ -429,7 +430,23 @@ void initialise() {
 }
 
 std::string resolveFamily(const std::string& layoutName) {
+    // Every font a control or a text measure builds comes through here (the clock
+    // measures its line at each redraw): the answer is kept per layout name.
+    static std::map<std::string, std::string, std::less<>> resolved;
+    if (auto it = resolved.find(layoutName); it != resolved.end())
+        return it->second;
     static const QStringList installed = QFontDatabase::families();
+    // A name longer than every installed family (a settings file's megabytes)
+    // names no font; Qt's matching would lower-case it again at every measure,
+    // seconds for a 10 MB name, and draw the application's font in the end.
+    static const qsizetype longest = [] {
+        qsizetype n = 0;
+        for (const QString& f : installed)
+            n = std::max(n, f.size());
+        return n;
+    }();
+    if (static_cast<qsizetype>(layoutName.size()) > 3 * longest + 256) // UTF-8 bytes
+        return QGuiApplication::font().family().toStdString();
     auto find = [](const QString& family) -> std::optional<std::string> {
         for (const QString& f : installed)
             if (f.compare(family, Qt::CaseInsensitive) == 0)
@@ -437,12 +454,17 @@ std::string resolveFamily(const std::string& layoutName) {
         return std::nullopt;
     };
     QString name = QString::fromStdString(layoutName);
-    if (auto f = find(name))
-        return *f;
-    for (const QString& sub : QFont::substitutes(name))
-        if (auto f = find(sub))
-            return *f;
-    return layoutName;
+    std::string family = layoutName;
+    if (auto f = find(name)) {
+        family = *f;
+    } else {
+        for (const QString& sub : QFont::substitutes(name))
+            if (auto f = find(sub)) {
+                family = *f;
+                break;
+            }
+    }
+    return resolved.emplace(layoutName, std::move(family)).first->second;
 }
 
 double Screen::width() const {

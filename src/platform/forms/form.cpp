@@ -277,6 +277,7 @@ void Form::setBackColor(Colour c) {
     back_ = c;
     printed_.clear();
     surface_->update();
+    surface_->printedChanged();
 }
 
 void Form::setForeColor(Colour c) {
@@ -302,12 +303,14 @@ void Form::print(const std::string& text) {
     currentX_ = 0;
     currentY_ += textHeight(text);
     surface_->update();
+    surface_->printedChanged();
 }
 
 void Form::cls() {
     printed_.clear();
     currentX_ = currentY_ = 0;
     surface_->update();
+    surface_->printedChanged();
 }
 
 double Form::textWidth(const std::string& text) const {

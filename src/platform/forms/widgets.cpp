@@ -173,6 +173,7 @@ class InvertOverlay final : public QWidget {
 };
 
 Surface::Surface(Form& form, QWidget* parent) : QWidget(parent), form_(form) {
+    installAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     overlay_ = new InvertOverlay(*this);
 }
@@ -205,6 +206,7 @@ void Surface::paintEvent(QPaintEvent*) {
 }
 
 void Surface::mousePressEvent(QMouseEvent* e) {
+    EventPointer at(e->globalPosition().toPoint());
     pressed_ = true;
     afterDouble_ = false;
     pressPos_ = e->globalPosition().toPoint();
@@ -213,11 +215,13 @@ void Surface::mousePressEvent(QMouseEvent* e) {
 }
 
 void Surface::mouseMoveEvent(QMouseEvent* e) {
+    EventPointer at(e->globalPosition().toPoint());
     form_.raiseMouseMove(buttonState(e->buttons()), shiftState(e->modifiers()),
                          float(toTwips(e->position().x())), float(toTwips(e->position().y())));
 }
 
 void Surface::mouseReleaseEvent(QMouseEvent* e) {
+    EventPointer at(e->globalPosition().toPoint());
     bool click = pressed_ && !afterDouble_ &&
                  (e->globalPosition().toPoint() - pressPos_).manhattanLength() <
                      QApplication::startDragDistance();
@@ -231,6 +235,7 @@ void Surface::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void Surface::mouseDoubleClickEvent(QMouseEvent* e) {
+    EventPointer at(e->globalPosition().toPoint());
     pressed_ = true;
     afterDouble_ = true;
     pressPos_ = e->globalPosition().toPoint();
@@ -315,6 +320,7 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
     switch (e->type()) {
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(e);
+        EventPointer at(me->globalPosition().toPoint());
         afterDouble_[o] = false;
         auto [x, y] = local(me);
         c->raiseMouseDown(buttonOf(me->button()), shiftState(me->modifiers()), x, y);
@@ -325,6 +331,7 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
     }
     case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(e);
+        EventPointer at(me->globalPosition().toPoint());
         afterDouble_[o] = true;
         auto [x, y] = local(me);
         if (painted || c->kind() == Kind::ListBox) {
@@ -341,6 +348,7 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
     }
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(e);
+        EventPointer at(me->globalPosition().toPoint());
         auto [x, y] = local(me);
         bool wasDouble = afterDouble_.value(o);
         c->raiseMouseUp(buttonOf(me->button()), shiftState(me->modifiers()), x, y);
@@ -353,6 +361,7 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
     }
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(e);
+        EventPointer at(me->globalPosition().toPoint());
         auto [x, y] = local(me);
         c->raiseMouseMove(buttonState(me->buttons()), shiftState(me->modifiers()), x, y);
         return !alive;

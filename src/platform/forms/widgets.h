@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <optional>
 #include <set>
 #include <typeindex>
 
@@ -31,6 +32,11 @@ int shiftState(Qt::KeyboardModifiers m);
 int buttonState(Qt::MouseButtons b);
 int buttonOf(Qt::MouseButton b);
 int keyCodeOf(const QKeyEvent& e);
+
+// Accessibility (accessible.cpp): the interfaces of the painted widgets, made
+// known to Qt once; and the notice that a painted text changed.
+void installAccessibility();
+void announceText(QWidget* w, const QString& text);
 
 // Turns Qt input on control widgets into the controls' events.
 class Bridge final : public QObject {
@@ -74,6 +80,12 @@ class Surface final : public QWidget {
     Form& form() const { return form_; }
     void invert(const QRect& r);
     void clearInversions();
+    // What assistive technology reads: the last line printed, else nothing.
+    QString accessibleLine() const;
+    QWidget* overlay() const { return overlay_; }
+    // The printed text changed: announced once the current event is over, so
+    // that clearing and printing again reads as one change.
+    void printedChanged();
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -90,12 +102,15 @@ class Surface final : public QWidget {
     friend class InvertOverlay;
     std::vector<QRect> inverted_;
     QWidget* overlay_;
+    bool announcePending_ = false;
+    QString announced_;
 };
 
 // Painted controls.
 class LabelWidget final : public QWidget {
   public:
     LabelWidget(Label& c, QWidget* parent) : QWidget(parent), c_(c) {}
+    Label& control() const { return c_; }
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -108,6 +123,7 @@ class PixmapWidget final : public QWidget {
   public:
     PixmapWidget(Control& c, const Picture& pic, bool opaque, bool border, QWidget* parent)
         : QWidget(parent), c_(c), pic_(pic), opaque_(opaque), border_(border) {}
+    Control& control() const { return c_; }
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -116,6 +132,17 @@ class PixmapWidget final : public QWidget {
     Control& c_;
     const Picture& pic_;
     bool opaque_, border_;
+};
+
+// One of Control::accessibleParts() of a painted control, as an object of
+// its own so that Qt's accessibility cache can keep its interface.
+class AccessiblePartObject final : public QObject {
+  public:
+    AccessiblePartObject(QWidget* owner, std::size_t index) : QObject(owner), index_(index) {}
+    std::size_t index() const { return index_; }
+
+  private:
+    std::size_t index_;
 };
 
 class LineWidget final : public QWidget {
@@ -181,6 +208,11 @@ class Engine final : public QObject {
     void setTopmost(QWidget* w, bool on);
     void restack();
 
+    // Where the pointer was at the mouse event being delivered: a handler that
+    // asks for the pointer sees its own event's position, however far the
+    // pointer has moved on since, so a drag follows exactly under load.
+    std::optional<QPoint> eventPointer;
+
     std::vector<WindowEntry> windows;
     bool programEnd = false; // end the program when no window is shown
 
@@ -228,5 +260,19 @@ template <class Fn> void Engine::runGuarded(Fn&& fn) {
         qWarning("marne: event handler failed: %s", e.what());
     }
 }
+
+// Marks the pointer position of the mouse event being delivered.
+class EventPointer {
+  public:
+    explicit EventPointer(QPoint global) : saved_(Engine::get().eventPointer) {
+        Engine::get().eventPointer = global;
+    }
+    ~EventPointer() { Engine::get().eventPointer = saved_; }
+    EventPointer(const EventPointer&) = delete;
+    EventPointer& operator=(const EventPointer&) = delete;
+
+  private:
+    std::optional<QPoint> saved_;
+};
 
 } // namespace forms::detail

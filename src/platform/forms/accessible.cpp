@@ -1,0 +1,308 @@
+// What assistive technology reads in a window: Qt's own interfaces serve the
+// buttons, lists, text boxes and scroll bars; the widgets the engine paints
+// itself get theirs here. A label reads as static text (name and value: its
+// caption), a window surface as its last printed line (the clock's line), a
+// picture as a graphic, or as a tool bar of push buttons when the window named
+// parts of it (the picker's strip), each part pressed as a left click there.
+#include "platform/forms/controls.h"
+#include "platform/forms/widgets.h"
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace forms {
+
+namespace detail {
+
+namespace {
+
+// Caption first; a label that shows nothing is named by its layout name.
+class LabelAccessible final : public QAccessibleWidget {
+  public:
+    explicit LabelAccessible(LabelWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        auto* w = static_cast<LabelWidget*>(widget());
+        // Without the padding that aligns numbers (" 22"): nothing to read.
+        QString caption = QString::fromStdString(w->control().caption()).trimmed();
+        switch (t) {
+        case QAccessible::Name:
+            if (!w->accessibleName().isEmpty())
+                return w->accessibleName();
+            return caption.isEmpty() ? w->objectName() : caption;
+        case QAccessible::Value:
+            return caption;
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    // A label that shows no text (a blank day cell) is nothing to read.
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (QString::fromStdString(static_cast<LabelWidget*>(widget())->control().caption())
+                .trimmed()
+                .isEmpty()) {
+            s.invisible = true;
+            s.offscreen = true;
+        }
+        return s;
+    }
+};
+
+class SurfaceAccessible final : public QAccessibleWidget {
+  public:
+    explicit SurfaceAccessible(Surface* s) : QAccessibleWidget(s, QAccessible::Client) {}
+
+    QString text(QAccessible::Text t) const override {
+        auto* s = static_cast<Surface*>(widget());
+        if (t == QAccessible::Value || (t == QAccessible::Name && s->accessibleName().isEmpty()))
+            return s->accessibleLine();
+        return QAccessibleWidget::text(t);
+    }
+    // The controls, without the overlay that shows inverted rectangles.
+    int childCount() const override { return int(children().size()); }
+    QAccessibleInterface* child(int index) const override {
+        auto c = children();
+        if (index < 0 || index >= int(c.size()))
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(c[std::size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child)
+            return -1;
+        auto c = children();
+        auto it = std::find(c.begin(), c.end(), child->object());
+        return it == c.end() ? -1 : int(it - c.begin());
+    }
+
+  private:
+    std::vector<QWidget*> children() const {
+        auto* s = static_cast<Surface*>(widget());
+        std::vector<QWidget*> c;
+        for (QObject* o : s->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && w != s->overlay())
+                c.push_back(w);
+        return c;
+    }
+};
+
+std::vector<AccessiblePartObject*> partsOf(const QWidget* w) {
+    std::vector<AccessiblePartObject*> parts;
+    for (QObject* o : w->children())
+        if (auto* p = dynamic_cast<AccessiblePartObject*>(o))
+            parts.push_back(p);
+    std::sort(parts.begin(), parts.end(), [](auto* a, auto* b) { return a->index() < b->index(); });
+    return parts;
+}
+
+class PictureAccessible final : public QAccessibleWidget {
+  public:
+    explicit PictureAccessible(PixmapWidget* w) : QAccessibleWidget(w, QAccessible::Graphic) {}
+
+    QAccessible::Role role() const override {
+        return partsOf(widget()).empty() ? QAccessible::Graphic : QAccessible::ToolBar;
+    }
+    int childCount() const override { return int(partsOf(widget()).size()); }
+    QAccessibleInterface* child(int index) const override {
+        auto parts = partsOf(widget());
+        if (index < 0 || index >= int(parts.size()))
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(parts[std::size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child)
+            return -1;
+        auto parts = partsOf(widget());
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (parts[i] == child->object())
+                return int(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y))
+                return c;
+        return nullptr;
+    }
+};
+
+class PartAccessible final : public QAccessibleObject, public QAccessibleActionInterface {
+  public:
+    explicit PartAccessible(AccessiblePartObject* o) : QAccessibleObject(o) {}
+
+    bool isValid() const override { return QAccessibleObject::isValid() && part(); }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(owner());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        const Control::AccessiblePart* p = part();
+        if (!p || t != QAccessible::Name)
+            return {};
+        return QString::fromStdString(p->name);
+    }
+    QRect rect() const override {
+        const Control::AccessiblePart* p = part();
+        if (!p)
+            return {};
+        int x = toPx(p->left), y = toPx(p->top);
+        QRect r(x, y, toPx(p->left + p->width) - x, toPx(p->top + p->height) - y);
+        return QRect(owner()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        QWidget* w = owner();
+        s.invisible = !w->isVisible();
+        s.disabled = !w->isEnabled();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (name != pressAction() || !isValid() || !owner()->isEnabled())
+            return;
+        // After this call returns: the press may close the window, and with
+        // it this interface.
+        QPointer<AccessiblePartObject> o(static_cast<AccessiblePartObject*>(object()));
+        QTimer::singleShot(0, owner(), [o] {
+            if (o)
+                static_cast<PixmapWidget*>(o->parent())->control().pressAccessiblePart(o->index());
+        });
+    }
+
+  private:
+    PixmapWidget* owner() const { return static_cast<PixmapWidget*>(object()->parent()); }
+    const Control::AccessiblePart* part() const {
+        auto* o = static_cast<AccessiblePartObject*>(object());
+        if (!o)
+            return nullptr;
+        const auto& parts = owner()->control().accessibleParts();
+        return o->index() < parts.size() ? &parts[o->index()] : nullptr;
+    }
+};
+
+QAccessibleInterface* interfaceFor(const QString&, QObject* o) {
+    if (auto* l = dynamic_cast<LabelWidget*>(o))
+        return new LabelAccessible(l);
+    if (auto* w = dynamic_cast<FormWindow*>(o))
+        return new QAccessibleWidget(w, QAccessible::Window);
+    if (auto* s = dynamic_cast<Surface*>(o))
+        return new SurfaceAccessible(s);
+    if (auto* p = dynamic_cast<PixmapWidget*>(o))
+        return new PictureAccessible(p);
+    if (auto* l = dynamic_cast<LineWidget*>(o))
+        return new QAccessibleWidget(l, QAccessible::Separator);
+    if (auto* p = dynamic_cast<AccessiblePartObject*>(o))
+        return new PartAccessible(p);
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibility() {
+    // After QApplication has installed Qt's widget factory: the last installed
+    // is asked first.
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QAccessible::installFactory(&interfaceFor);
+}
+
+void announceText(QWidget* w, const QString& text) {
+    if (!QAccessible::isActive())
+        return;
+    if (w->accessibleName().isEmpty()) {
+        QAccessibleEvent name(w, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&name);
+    }
+    QAccessibleValueChangeEvent value(w, text);
+    QAccessible::updateAccessibility(&value);
+}
+
+QString Surface::accessibleLine() const {
+    const auto& printed = form_.printed();
+    for (auto it = printed.rbegin(); it != printed.rend(); ++it)
+        if (!it->text.empty())
+            return QString::fromStdString(it->text);
+    return {};
+}
+
+void Surface::printedChanged() {
+    if (announcePending_ || !QAccessible::isActive())
+        return;
+    announcePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        announcePending_ = false;
+        QString line = accessibleLine();
+        if (line == announced_)
+            return;
+        announced_ = line;
+        announceText(this, line);
+    });
+}
+
+} // namespace detail
+
+void Control::setAccessibleName(const std::string& text) {
+    if (widget_)
+        widget_->setAccessibleName(QString::fromStdString(text));
+}
+
+void Control::setAccessibleDescription(const std::string& text) {
+    QString d = QString::fromStdString(text);
+    if (widget_ && widget_->accessibleDescription() != d)
+        widget_->setAccessibleDescription(d);
+}
+
+std::string Control::accessibleDescription() const {
+    return widget_ ? widget_->accessibleDescription().toStdString() : std::string();
+}
+
+void Control::setAccessibleParts(std::vector<AccessiblePart> parts) {
+    parts_ = std::move(parts);
+    if (!widget_)
+        return;
+    for (detail::AccessiblePartObject* o : detail::partsOf(widget_))
+        delete o;
+    for (std::size_t i = 0; i < parts_.size(); ++i)
+        new detail::AccessiblePartObject(widget_, i);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent e(widget_, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&e);
+    }
+}
+
+void Control::pressAccessiblePart(std::size_t index) {
+    if (index >= parts_.size() || !widget_)
+        return;
+    const AccessiblePart p = parts_[index];
+    auto x = float(p.left + p.width / 2), y = float(p.top + p.height / 2);
+    // A handler may close the window: the widgets go before their handles.
+    QPointer<QWidget> alive(widget_);
+    raiseMouseDown(LeftButton, 0, x, y);
+    if (!alive)
+        return;
+    raiseMouseUp(LeftButton, 0, x, y);
+    if (!alive)
+        return;
+    raiseClick();
+}
+
+} // namespace forms
