@@ -225,14 +225,15 @@ void installAccessibility() {
     QAccessible::installFactory(&interfaceFor);
 }
 
-void announceText(QWidget* w, const QString& text) {
+void announceText(QWidget* w, const std::string& text) {
+    // Converted only when someone listens: a caption may be megabytes long.
     if (!QAccessible::isActive())
         return;
     if (w->accessibleName().isEmpty()) {
         QAccessibleEvent name(w, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&name);
     }
-    QAccessibleValueChangeEvent value(w, text);
+    QAccessibleValueChangeEvent value(w, QString::fromStdString(text));
     QAccessible::updateAccessibility(&value);
 }
 
@@ -254,7 +255,7 @@ void Surface::printedChanged() {
         if (line == announced_)
             return;
         announced_ = line;
-        announceText(this, line);
+        announceText(this, line.toStdString());
     });
 }
 

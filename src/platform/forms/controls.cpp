@@ -292,7 +292,7 @@ void Label::setCaption(const std::string& c) {
         return;
     caption_ = c;
     widget_->update();
-    detail::announceText(widget_, qs(c));
+    detail::announceText(widget_, c);
 }
 
 void Label::setAlignment(int a) {

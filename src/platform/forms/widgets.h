@@ -36,7 +36,7 @@ int keyCodeOf(const QKeyEvent& e);
 // Accessibility (accessible.cpp): the interfaces of the painted widgets, made
 // known to Qt once; and the notice that a painted text changed.
 void installAccessibility();
-void announceText(QWidget* w, const QString& text);
+void announceText(QWidget* w, const std::string& text);
 
 // Turns Qt input on control widgets into the controls' events.
 class Bridge final : public QObject {
