@@ -557,9 +557,7 @@ TEST_F(CalculatorInput, DroppedBinaryHugeAndWordyTextLeavesItUsable) {
     QWidget* textBox = static_cast<QPlainTextEdit*>(widgetOf(m.Text1))->viewport();
     QWidget* memory = static_cast<QListWidget*>(widgetOf(c.List1))->viewport();
     for (const auto& [what, whole] : hostileTexts()) {
-        // The memory list sizes an item of 10 MB for 20 to 35 s at every
-        // change (Qt's item layout shapes the whole text): 256 kB are dropped.
-        const std::string text = whole.substr(0, 256'000);
+        const std::string& text = whole;
         const auto started = std::chrono::steady_clock::now();
         c.List1.addItem(text);
         c.List1.setListIndex(c.List1.listCount() - 1);
@@ -575,6 +573,9 @@ TEST_F(CalculatorInput, DroppedBinaryHugeAndWordyTextLeavesItUsable) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count());
         expectUsable(c, what);
+        // Whole, as text: bytes that are no UTF-8 arrive as replacement characters.
+        EXPECT_EQ(c.List1.list(0), QString::fromStdString(text).toStdString())
+            << what << ": the memory list cut its item";
         while (c.List1.listCount() > 0) {
             c.List1.setListIndex(0);
             c.Command5.press(); // Delete takes the dropped items out again

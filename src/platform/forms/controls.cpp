@@ -452,16 +452,30 @@ ListBox::ListBox(Form& form, const ControlSpec& s)
     applyFont();
 }
 
+// An item keeps its whole text; a list shows at most this much of it, since Qt
+// lays out the whole shown text whenever the list changes (seconds for megabytes).
+constexpr qsizetype ShownItemLength = 1000;
+
+static QString itemText(const QListWidgetItem* it) {
+    QVariant whole = it->data(Qt::UserRole);
+    return whole.isValid() ? whole.toString() : it->text();
+}
+
 void ListBox::addItem(const std::string& item) {
     auto* l = static_cast<QListWidget*>(widget_);
     QString t = qs(item);
-    if (!sorted_) {
-        l->addItem(t);
-        return;
+    auto* it = new QListWidgetItem;
+    if (t.size() > ShownItemLength) {
+        it->setText(t.left(ShownItemLength) + QChar(0x2026));
+        it->setData(Qt::UserRole, t);
+    } else {
+        it->setText(t);
     }
-    int at = sortedPosition(
-        t, [l] { return l->count(); }, [l](int i) { return l->item(i)->text(); });
-    l->insertItem(at, t);
+    int at = sorted_
+                 ? sortedPosition(
+                       t, [l] { return l->count(); }, [l](int i) { return itemText(l->item(i)); })
+                 : l->count();
+    l->insertItem(at, it);
 }
 
 bool ListBox::removeItem(int index) {
@@ -512,7 +526,7 @@ bool ListBox::setListIndex(int index) {
 std::string ListBox::list(int index) const {
     auto* l = static_cast<QListWidget*>(widget_);
     QListWidgetItem* it = l->item(index);
-    return it ? it->text().toStdString() : std::string();
+    return it ? itemText(it).toStdString() : std::string();
 }
 
 std::string ListBox::text() const {
