@@ -35,8 +35,9 @@ test-asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan-ci -j $(JOBS)
 
+# Every benchmark, one table: stdout and $(BUILD)/bench/report.md. BENCH_ARGS=--quick for a short run.
 bench: build
-	@bench/startup
+	@bench/run --build $(BUILD) $(BENCH_ARGS)
 
 # The Debian package, build/marne_<version>_<arch>.deb, with computed dependencies.
 package: build

@@ -11,9 +11,12 @@ window (or the first with the expected title) is mapped; then, after a short
 settle time for painting, the program's VmHWM from /proc/PID/status.  Programs
 take turns (a, b, c, a, b, c, ...) after one untimed warm-up run each, so that
 every timed run finds the libraries in the page cache and slow drifts of the
-machine touch every program alike.  No session bus is passed on, so GTK's
-accessibility bridge is switched off (NO_AT_BRIDGE=1) rather than left to time
-out looking for one.
+machine touch every program alike.  Every program gets the same private session
+bus, as on a desktop: without one, libdbus would start a bus daemon of its own
+(dbus-launch --autolaunch) in each program that asks, here Qt's accessibility
+bridge, and the figure would time that.  No accessibility bus runs on it, and
+GTK's accessibility bridge is switched off (NO_AT_BRIDGE=1) rather than left to
+look for one.
 
 No figure ever makes a benchmark fail; only being unable to run at all does.
 """
@@ -126,6 +129,22 @@ def private_kib(pid):
     return total
 
 
+def threads_on_cpu_ms(pid):
+    """Time on a CPU so far of all the process's threads (schedstat, nanoseconds), in ms."""
+    total = 0
+    try:
+        tasks = os.listdir('/proc/%d/task' % pid)
+    except OSError:
+        return None
+    for tid in tasks:
+        try:
+            with open('/proc/%d/task/%s/schedstat' % (pid, tid)) as f:
+                total += int(f.read().split()[0])
+        except (OSError, IndexError, ValueError):
+            pass
+    return total / 1e6
+
+
 def cpu_ms(pid):
     """(utime+stime from /proc/PID/stat in ms, time on a CPU from /proc/PID/schedstat in ms).
     The first counts in clock ticks (10 ms here), the second in nanoseconds."""
@@ -154,6 +173,7 @@ class Session:
         os.chmod(self.workdir, 0o700)
         self.xvfb = None
         self.display = self._start_xvfb()
+        self.bus = self._start_bus()
         self.watcher = Watcher(self.display)
         self.keep_logs = False
 
@@ -182,6 +202,22 @@ class Session:
             raise RuntimeError('Xvfb did not start')
         return ':' + number.decode().strip()
 
+    def _start_bus(self):
+        """A session bus of this run's own; its address, or None without dbus-daemon."""
+        if shutil.which('dbus-daemon') is None:
+            log('NOTE: no dbus-daemon (Debian package dbus): programs run without a session bus')
+            return None
+        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--print-address'],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               stdin=subprocess.DEVNULL, start_new_session=True)
+        children.append(bus)
+        ready, _, _ = select.select([bus.stdout], [], [], 10)
+        address = bus.stdout.readline().decode().strip() if ready else ''
+        if not address:
+            log('NOTE: the session bus did not start: programs run without one')
+            return None
+        return address
+
     def close(self):
         cleanup()
         if self.keep_logs:
@@ -196,6 +232,8 @@ class Session:
         for var in ('WAYLAND_DISPLAY', 'QT_QPA_PLATFORM', 'GDK_BACKEND', 'DBUS_SESSION_BUS_ADDRESS'):
             env.pop(var, None)
         conf = tempfile.mkdtemp(prefix='conf-', dir=self.workdir)
+        if self.bus:
+            env['DBUS_SESSION_BUS_ADDRESS'] = self.bus
         env.update(DISPLAY=self.display, QT_QPA_PLATFORM='xcb', GDK_BACKEND='x11', NO_AT_BRIDGE='1',
                    XDG_CONFIG_HOME=conf, MARNE_CONFIG_DIR=os.path.join(conf, 'marne'),
                    XDG_RUNTIME_DIR=self.workdir)
@@ -220,7 +258,7 @@ class Session:
 
     def run_once(self, prog, settle, timeout, verbose=False):
         """One start of one program; returns (ms to the measured map, peak RSS KiB,
-        private KiB) or an error text.
+        private KiB, ms on a CPU until the first map) or an error text.
 
         prog: 'name', 'argv', optionally 'title' (the window to wait for) and
         'then': steps [(x, y, title), ...]: after the first window maps and
@@ -239,6 +277,7 @@ class Session:
                 if proc.poll() is not None:
                     return 'exited with status %s before mapping a window' % proc.returncode
                 return 'no window within %g s' % timeout
+            cpu = threads_on_cpu_ms(proc.pid)
             steps = prog.get('then')
             if steps:
                 first = w.last_window
@@ -264,13 +303,13 @@ class Session:
                 log('  %-22s %7.1f ms  %6.1f MiB  last window 0x%x %r' % (
                     prog['name'], (mapped - t0) * 1000.0, rss / 1024.0, w.last_window.id,
                     w.window_title(w.last_window)))
-            return (mapped - t0) * 1000.0, rss, private
+            return (mapped - t0) * 1000.0, rss, private, cpu
         finally:
             self.end(proc)
 
     def rounds(self, programs, runs, settle, timeout, verbose=False):
         """Every program once untimed, then `runs` timed rounds taking turns.
-        Returns {name: [(ms, peak KiB, private KiB), ...]} and {name: [error, ...]}."""
+        Returns {name: [(ms, peak KiB, private KiB, CPU ms), ...]} and {name: [error, ...]}."""
         results = {p['name']: [] for p in programs}
         errors = {p['name']: [] for p in programs}
         for rnd in range(runs + 1):
@@ -394,8 +433,8 @@ CALENDAR_BUTTON = twips_centre(780, 2520, 1035, 375)
 CLOCK_BUTTON = twips_centre(1920, 2520, 1095, 375)
 CALENDAR2_BUTTON = twips_centre(780, 2880, 1035, 375)
 
-# Peers: program on PATH, Debian package.
-PEER_PACKAGES = [('Xvfb', 'xvfb'), ('xcalc', 'x11-apps'), ('xclock', 'x11-apps'),
+# What the scripts run, and the peers: program on PATH, Debian package.
+PEER_PACKAGES = [('Xvfb', 'xvfb'), ('dbus-daemon', 'dbus'), ('xcalc', 'x11-apps'), ('xclock', 'x11-apps'),
                  ('galculator', 'galculator'), ('zenity', 'zenity'), ('yad', 'yad')]
 
 
@@ -456,14 +495,14 @@ def med_range(values, fmt):
 def startup_table(programs, results, errors):
     """Markdown lines: one row per program, then the ratios of each Marne row to its
     peers.  Returns (lines, {name: (median ms, median MiB)})."""
-    lines = ['| program | runs | start-up to map, ms: median (range) | peak RSS, MiB: median (range) '
-             '| private dirty, MiB |',
-             '|---|---:|---|---|---:|']
+    lines = ['| program | runs | start-up to map, ms: median (range) | CPU to map, ms '
+             '| peak RSS, MiB: median (range) | private dirty, MiB |',
+             '|---|---:|---|---:|---|---:|']
     medians = {}
     for p in programs:
         rs = results[p['name']]
         if not rs:
-            lines.append('| %s | 0 | no successful run: %s | | |' % (
+            lines.append('| %s | 0 | no successful run: %s | | | |' % (
                 p['name'], '; '.join(sorted(set(errors[p['name']]))) or '?'))
             continue
         ms = [r[0] for r in rs]
@@ -471,8 +510,10 @@ def startup_table(programs, results, errors):
         medians[p['name']] = (statistics.median(ms), statistics.median(mib))
         note = ' (from the click)' if p.get('then') else ''
         private = statistics.median(r[2] for r in rs) / 1024.0
-        lines.append('| %s | %d | %s%s | %s | %.1f |' % (p['name'], len(rs), med_range(ms, '%.1f'), note,
-                                                        med_range(mib, '%.1f'), private))
+        cpus = [r[3] for r in rs if r[3] is not None]
+        cpu = '%.1f' % statistics.median(cpus) if cpus and not p.get('then') else '-'
+        lines.append('| %s | %d | %s%s | %s | %s | %.1f |' % (
+            p['name'], len(rs), med_range(ms, '%.1f'), note, cpu, med_range(mib, '%.1f'), private))
     ratios = []
     for p in programs:
         for peer in p.get('peers', []):
