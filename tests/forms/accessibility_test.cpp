@@ -1,7 +1,7 @@
 // What assistive technology reads in each window, through Qt's accessibility
 // interfaces: names, values and descriptions of representative controls, the
 // clock's printed line, and the picker's strip buttons pressed by their action.
-#include "scripted.h"
+#include "fixtures.h"
 
 #include "app/about.h"
 #include "app/date_request.h"
@@ -52,45 +52,22 @@ std::string description(QAccessibleInterface* i) {
     return i ? i->text(QAccessible::Description).toStdString() : "(no interface)";
 }
 
-class AccessibilityTest : public WindowTest {
+class AccessibilityTest : public SettingsTest {
   protected:
-    QTemporaryDir dir;
-    std::optional<QByteArray> oldConfig;
-
     void SetUp() override {
-        WindowTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        if (qEnvironmentVariableIsSet("MARNE_CONFIG_DIR"))
-            oldConfig = qgetenv("MARNE_CONFIG_DIR");
-        qputenv("MARNE_CONFIG_DIR", dir.path().toLocal8Bit());
-        deskclock::ClockSettings = {};
+        SettingsTest::SetUp();
         // Noon of Tuesday 22 December 2026.
         at(serialOf(2026, 12, 22) + 0.5);
-        sys::setFreeResourcesSource([] { return 88; });
         PickedDate = Value();
         PickedOK = Value();
     }
-    void TearDown() override {
-        WindowTest::TearDown();
-        builtins::setTimeSource({});
-        sys::setFreeResourcesSource({});
-        deskclock::ClockSettings = {};
-        if (oldConfig)
-            qputenv("MARNE_CONFIG_DIR", *oldConfig);
-        else
-            qunsetenv("MARNE_CONFIG_DIR");
-    }
-    void at(double serial) {
-        now = serial;
-        builtins::setTimeSource([this] { return now; });
-    }
+    void at(double serial) { time = serial; }
     template <class F> F& open() {
         F& f = form<F>();
         f.show();
         settle();
         return f;
     }
-    double now = 0;
 };
 
 TEST_F(AccessibilityTest, EveryShownControlOfEveryWindowHasAName) {

@@ -1,7 +1,7 @@
 // The calculator window: its keys wired to the engine, the trace and memory
 // lists, the clipboard, right-button drags between the display, the memory
 // list and the start window's text box, File > About and Exit.
-#include "scripted.h"
+#include "fixtures.h"
 
 #include "app/about.h"
 #include "app/marne1.h"
@@ -28,17 +28,7 @@ constexpr double FakeFrame = 30;
 
 class CalculatorTest : public WindowTest {
   protected:
-    // The start window without the About window it opens, then its Calculator button.
-    Calculator& open() {
-        marne1& m = form<marne1>();
-        m.show();
-        if (isLoaded<about>())
-            form<about>().Command1.press();
-        settle();
-        m.Command3.press();
-        settle();
-        return form<Calculator>();
-    }
+    Calculator& open() { return openCalculatorFromStart(); }
     // Presses the buttons whose captions are the words of keys, in order.
     static void press(Calculator& c, const std::string& keys) {
         std::istringstream words(keys);

@@ -2,7 +2,7 @@
 // fixed time, a fixed free-resources percentage and a fresh settings folder
 // per test: the line, sizing, the alarm, dragging, saving, closing, and what
 // the setup window preselects and applies.
-#include "scripted.h"
+#include "fixtures.h"
 
 #include "app/marne1.h"
 #include "clock/clock_line.h"
@@ -52,37 +52,9 @@ class TickingDialogs final : public Dialogs {
     }
 };
 
-class ClockTest : public WindowTest {
+class ClockTest : public SettingsTest {
   protected:
-    QTemporaryDir dir;
-    std::optional<QByteArray> oldConfig;
-    double time = eveningOf5June();
-    int freePercent = 88;
-
-    void SetUp() override {
-        WindowTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        if (qEnvironmentVariableIsSet("MARNE_CONFIG_DIR"))
-            oldConfig = qgetenv("MARNE_CONFIG_DIR");
-        qputenv("MARNE_CONFIG_DIR", dir.path().toLocal8Bit());
-        ClockSettings = {};
-        builtins::setTimeSource([this] { return time; });
-        sys::setFreeResourcesSource([this] { return freePercent; });
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        builtins::setTimeSource({});
-        sys::setFreeResourcesSource({});
-        ClockSettings = {};
-        if (oldConfig)
-            qputenv("MARNE_CONFIG_DIR", *oldConfig);
-        else
-            qunsetenv("MARNE_CONFIG_DIR");
-    }
-
-    std::filesystem::path iniPath() const {
-        return std::filesystem::path(dir.path().toStdString()) / "CLOCK.INI";
-    }
+    ClockTest() { time = eveningOf5June(); }
     void putIni(const std::string& text) const {
         std::ofstream(iniPath(), std::ios::binary) << text;
     }
@@ -628,7 +600,7 @@ TEST(FreeMemory, PercentFromMeminfoText) {
         {"  MemTotal:\t1000 kB\n  MemAvailable:\t999 kB\n", 99},
         {"MemTotal: 1000 kB\nMemAvailable: 2000 kB\n", 100}, // at most all of it
         {"MemTotal: 1000 kB\nMemAvailable: +10 kB\n", 1},
-        {"MemTotal: 1000 kB\n", -1},                           // nothing available named
+        {"MemTotal: 1000 kB\n", -1}, // nothing available named
         {"MemTotal: 0 kB\nMemAvailable: 0 kB\n", -1},
         {"MemTotal: lots\nMemAvailable: 10 kB\n", -1},
         {"MemTotal:1000 kB\nMemAvailable: 10 kB\n", -1}, // "MemTotal:1000" is no key

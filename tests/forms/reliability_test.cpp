@@ -4,7 +4,7 @@
 // that cannot be written (in the way, read-only, full) must leave the clock
 // running, silent, and saving at the next chance; binary, huge and wordy
 // text pasted or dropped into the calculator must leave it usable.
-#include "scripted.h"
+#include "fixtures.h"
 
 #include "app/about.h"
 #include "app/marne1.h"
@@ -281,35 +281,9 @@ std::vector<Hostile> hostileCorpus() {
     return corpus;
 }
 
-class ClockFaults : public WindowTest {
+class ClockFaults : public SettingsTest {
   protected:
-    QTemporaryDir dir;
-    std::optional<QByteArray> oldConfig;
-    double time = *builtins::makeDateTime(2001, 6, 5, 21, 5, 0);
-
-    void SetUp() override {
-        WindowTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        if (qEnvironmentVariableIsSet("MARNE_CONFIG_DIR"))
-            oldConfig = qgetenv("MARNE_CONFIG_DIR");
-        useConfig(dir.path().toStdString());
-        ClockSettings = {};
-        builtins::setTimeSource([this] { return time; });
-        sys::setFreeResourcesSource([] { return 77; });
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        builtins::setTimeSource({});
-        sys::setFreeResourcesSource({});
-        ClockSettings = {};
-        if (oldConfig)
-            qputenv("MARNE_CONFIG_DIR", *oldConfig);
-        else
-            qunsetenv("MARNE_CONFIG_DIR");
-    }
-    static void useConfig(const std::string& path) {
-        qputenv("MARNE_CONFIG_DIR", QByteArray::fromStdString(path));
-    }
+    ClockFaults() { freePercent = 77; }
     fs::path base() const { return fs::path(dir.path().toStdString()); }
 
     // The clock runs: the next tick draws the next minute.
@@ -476,14 +450,8 @@ TEST_F(ClockFaults, AFullDiskKeepsTheClockRunningSilentAndItSavesOnceThereIsRoom
 class CalculatorInput : public WindowTest {
   protected:
     Calculator& open() {
+        Calculator& c = openCalculatorFromStart();
         marne1& m = form<marne1>();
-        m.show();
-        if (isLoaded<about>())
-            form<about>().Command1.press();
-        settle();
-        m.Command3.press();
-        settle();
-        Calculator& c = form<Calculator>();
         m.move(0, 0); // apart, so drops find their target
         c.move(0, 6000);
         settle();

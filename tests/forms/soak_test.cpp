@@ -3,7 +3,7 @@
 // a printed line or a key that kept anything would add up over thousands of
 // repetitions; allocator noise does not. LeakSanitizer (the asan preset)
 // reports what is lost outright; this catches what stays reachable and grows.
-#include "scripted.h"
+#include "fixtures.h"
 
 #include "app/about.h"
 #include "app/marne1.h"
@@ -52,33 +52,8 @@ double residentMiB() {
            (1024.0 * 1024.0);
 }
 
-class Soak : public WindowTest {
+class Soak : public SettingsTest {
   protected:
-    QTemporaryDir dir;
-    std::optional<QByteArray> oldConfig;
-    double time = *builtins::makeDateTime(2001, 6, 5, 21, 5, 0);
-
-    void SetUp() override {
-        WindowTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        if (qEnvironmentVariableIsSet("MARNE_CONFIG_DIR"))
-            oldConfig = qgetenv("MARNE_CONFIG_DIR");
-        qputenv("MARNE_CONFIG_DIR", dir.path().toLocal8Bit());
-        ClockSettings = {};
-        builtins::setTimeSource([this] { return time; });
-        sys::setFreeResourcesSource([] { return 64; });
-    }
-    void TearDown() override {
-        WindowTest::TearDown();
-        builtins::setTimeSource({});
-        sys::setFreeResourcesSource({});
-        ClockSettings = {};
-        if (oldConfig)
-            qputenv("MARNE_CONFIG_DIR", *oldConfig);
-        else
-            qunsetenv("MARNE_CONFIG_DIR");
-    }
-
     // Runs `round` once to warm up, then `times` more, and checks the growth.
     template <class F> void soak(const char* what, int warmUp, int times, F round) {
         for (int i = 0; i < warmUp; ++i)
@@ -114,7 +89,7 @@ TEST_F(Soak, TenThousandClockTicks) {
     });
     // Each tick erases the previous line: one line is printed, not thousands.
     EXPECT_EQ(c.printed().size(), 1u);
-    EXPECT_EQ(c.display(), deskclock::ClockLine(ClockSettings, time, 64));
+    EXPECT_EQ(c.display(), deskclock::ClockLine(ClockSettings, time, freePercent));
 }
 
 TEST_F(Soak, AThousandOpenAndCloseCyclesOfEveryWindow) {
@@ -136,14 +111,7 @@ TEST_F(Soak, AThousandOpenAndCloseCyclesOfEveryWindow) {
 }
 
 TEST_F(Soak, AHundredThousandCalculatorKeys) {
-    marne1& m = form<marne1>();
-    m.show();
-    if (isLoaded<about>())
-        form<about>().Command1.press();
-    settle();
-    m.Command3.press();
-    settle();
-    Calculator& c = form<Calculator>();
+    Calculator& c = openCalculatorFromStart();
     std::vector<CommandButton*> keys;
     for (auto& control : c.controls())
         if (auto* b = dynamic_cast<CommandButton*>(control.get()))
