@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build
 JOBS   := $(shell nproc)
 
-.PHONY: deps configure build run test bench asan test-asan clean package
+.PHONY: deps configure build run test bench test-asan clean package
 
 deps:
 	@scripts/install-deps
@@ -24,9 +24,6 @@ run: build
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
-
-asan:
-	@$(MAKE) --no-print-directory test PRESET=asan
 
 # CI: the unit, window and reliability tests once more under the sanitizers,
 # leak checks on; the fuzz targets and the Xvfb tests run in `make test`.

@@ -4,7 +4,7 @@ using namespace forms;
 
 // clang-format off
 const FormSpec& aboutLayout() {
-    static const FormSpec spec{
+    static const FormSpec layout{
         .name = "about", .caption = "About",
         .left = 945, .top = 1365, .width = 4875, .height = 2955,
         .border = Border::FixedSingle, .minButton = false, .maxButton = false,
@@ -14,6 +14,6 @@ const FormSpec& aboutLayout() {
             {.kind = Kind::CommandButton, .name = "Command1", .caption = "Ok - fine!", .left = 1260, .top = 2400, .width = 1815, .height = 495, .tabIndex = 2},
         },
     };
-    return spec;
+    return layout;
 }
 // clang-format on

@@ -4,7 +4,7 @@ using namespace forms;
 
 // clang-format off
 const FormSpec& marne1Layout() {
-    static const FormSpec spec{
+    static const FormSpec layout{
         .name = "marne1", .caption = "Marne Demo",
         .left = 2445, .top = 2820, .width = 6675, .height = 3330,
         .border = Border::FixedDouble, .minButton = false, .maxButton = false,
@@ -22,6 +22,6 @@ const FormSpec& marne1Layout() {
             {.kind = Kind::CommandButton, .name = "Command6", .parent = "Demo", .caption = "Calendar2", .left = 780, .top = 2880, .width = 1035, .height = 375, .tabIndex = 9},
         },
     };
-    return spec;
+    return layout;
 }
 // clang-format on

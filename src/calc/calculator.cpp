@@ -68,14 +68,18 @@ void Calculator::showDisplay() {
     Readout.setCaption(engine_.display());
 }
 
+void Calculator::key(void (CalcEngine::*op)()) {
+    (engine_.*op)();
+    showDisplay();
+}
+
 void Calculator::number_Click(int Index) {
     engine_.digitKey(number(Index).caption());
     showDisplay();
 }
 
 void Calculator::Decimal_Click() {
-    engine_.decimalKey();
-    showDisplay();
+    key(&CalcEngine::decimalKey);
 }
 
 void Calculator::Operator_Click(int Index) {
@@ -84,33 +88,27 @@ void Calculator::Operator_Click(int Index) {
 }
 
 void Calculator::Cancel_Click() {
-    engine_.clearAll();
-    showDisplay();
+    key(&CalcEngine::clearAll);
 }
 
 void Calculator::CancelEntry_Click() {
-    engine_.clearEntry();
-    showDisplay();
+    key(&CalcEngine::clearEntry);
 }
 
 void Calculator::Command10_Click() {
-    engine_.squareKey();
-    showDisplay();
+    key(&CalcEngine::squareKey);
 }
 
 void Calculator::Command7_Click() {
-    engine_.squareRootKey();
-    showDisplay();
+    key(&CalcEngine::squareRootKey);
 }
 
 void Calculator::Command8_Click() {
-    engine_.absoluteKey();
-    showDisplay();
+    key(&CalcEngine::absoluteKey);
 }
 
 void Calculator::Command9_Click() {
-    engine_.wholePartKey();
-    showDisplay();
+    key(&CalcEngine::wholePartKey);
 }
 
 void Calculator::Command1_Click() {

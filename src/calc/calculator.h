@@ -61,6 +61,7 @@ class Calculator final : public forms::Form {
     void menuabout_Click();
 
     void showDisplay();
+    void key(void (CalcEngine::*op)()); // a key without argument, then the display
     void beginCarrierDrag(const std::string& text, double left, double top, forms::Control& from);
     void selectFirstWhenNoneSelected();
 

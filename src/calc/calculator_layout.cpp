@@ -9,7 +9,7 @@ constexpr FontSpec smallFont{"MS Serif", 8.25};
 
 // clang-format off
 const FormSpec& calculatorLayout() {
-    static const FormSpec spec{
+    static const FormSpec layout{
         .name = "Calculator", .caption = "Drag and Drop Calculator",
         .left = 810, .top = 4485, .width = 5760, .height = 3390,
         .border = Border::FixedSingle, .minButton = false, .maxButton = false,
@@ -56,6 +56,6 @@ const FormSpec& calculatorLayout() {
             {.name = "menuabout", .caption = "About", .parent = "menufile"},
         },
     };
-    return spec;
+    return layout;
 }
 // clang-format on

@@ -6,7 +6,7 @@ using namespace forms;
 // is 195 wide rather than 135: in the installed fonts it needs 10 pixels.
 // clang-format off
 const FormSpec& CalendarLayout() {
-    static const FormSpec spec{
+    static const FormSpec layout{
         .name = "Calendar", .caption = "Calendar",
         .left = 1755, .top = 2160, .width = 3045, .height = 3255,
         .border = Border::FixedSingle, .controlBox = false, .minButton = false, .maxButton = false,
@@ -89,6 +89,6 @@ const FormSpec& CalendarLayout() {
             {.name = "menustay", .caption = "&Stay on Top", .parent = "menuopt"},
         },
     };
-    return spec;
+    return layout;
 }
 // clang-format on

@@ -4,7 +4,7 @@ using namespace forms;
 
 // clang-format off
 const FormSpec& frmDateLayout() {
-    static const FormSpec spec{
+    static const FormSpec layout{
         .name = "frmDate", .caption = "Select Date",
         .left = 1725, .top = 1590, .width = 3390, .height = 2775,
         .border = Border::FixedDouble, .minButton = false, .maxButton = false,
@@ -63,6 +63,6 @@ const FormSpec& frmDateLayout() {
             {.kind = Kind::CommandButton, .name = "Command1", .caption = "ok", .left = 1920, .top = 2340, .width = 1035, .height = 315, .tabIndex = 47},
         },
     };
-    return spec;
+    return layout;
 }
 // clang-format on

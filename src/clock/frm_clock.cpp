@@ -113,12 +113,12 @@ void FRM_Clock::SetSize() {
 // so most ticks would print again what is there, in the same colours, font and
 // place: nothing to draw then, and the idle clock costs a tick's arithmetic only.
 bool FRM_Clock::ShowsAlready() const {
-    if (printed().size() != 1 || backColor() != ClockSettings.BackColour ||
-        width() != DrawnWidth || height() != DrawnHeight)
+    if (printed().size() != 1 || backColor() != ClockSettings.BackColour || width() != DrawnWidth ||
+        height() != DrawnHeight)
         return false;
     const Printed& p = printed().front();
-    return p.text == Display && p.colour == ClockSettings.ForeColour &&
-           p.font.name == fontName() && p.font.size == fontSize();
+    return p.text == Display && p.colour == ClockSettings.ForeColour && p.font.name == fontName() &&
+           p.font.size == fontSize();
 }
 
 void FRM_Clock::DrawClock() {

@@ -6,7 +6,7 @@ using namespace forms;
 const FormSpec& FRM_ClockLayout() {
     // Position and size are replaced while loading; the caption is never
     // drawn, it names the strip to task lists and screen readers.
-    static const FormSpec spec{
+    static const FormSpec layout{
         .name = "FRM_Clock", .caption = "Clock",
         .left = 1515, .top = 7335, .width = 1440, .height = 240,
         .border = Border::None, .controlBox = false, .minButton = false, .maxButton = false,
@@ -14,6 +14,6 @@ const FormSpec& FRM_ClockLayout() {
             {.kind = Kind::Timer, .name = "Timer1", .interval = 2000},
         },
     };
-    return spec;
+    return layout;
 }
 // clang-format on

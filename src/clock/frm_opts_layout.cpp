@@ -8,7 +8,7 @@ constexpr Colour lightGrey = 12632256;
 
 // clang-format off
 const FormSpec& FRM_OptsLayout() {
-    static const FormSpec spec{
+    static const FormSpec layout{
         .name = "FRM_Opts", .caption = "Clock Setup",
         .left = 1845, .top = 1665, .width = 5130, .height = 2490,
         .border = Border::FixedSingle, .controlBox = false, .minButton = false, .maxButton = false,
@@ -36,6 +36,6 @@ const FormSpec& FRM_OptsLayout() {
             {.kind = Kind::CommandButton, .name = "Command4", .caption = "Quit", .left = 3840, .top = 2100, .width = 1035, .height = 375, .tabIndex = 16},
         },
     };
-    return spec;
+    return layout;
 }
 // clang-format on

@@ -84,8 +84,9 @@ int freePercentFromMeminfo(std::string_view meminfo) {
             continue;
         line.remove_prefix(k);
         std::string_view key = line.substr(0, line.find_first_of(blanks));
-        long long* into =
-            key == "MemTotal:" ? &total : key == "MemAvailable:" ? &available : nullptr;
+        long long* into = key == "MemTotal:"       ? &total
+                          : key == "MemAvailable:" ? &available
+                                                   : nullptr;
         std::size_t v = line.find_first_not_of(blanks, key.size());
         if (!into || v == std::string_view::npos)
             continue;

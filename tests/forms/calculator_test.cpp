@@ -29,20 +29,6 @@ constexpr double FakeFrame = 30;
 class CalculatorTest : public WindowTest {
   protected:
     Calculator& open() { return openCalculatorFromStart(); }
-    // Presses the buttons whose captions are the words of keys, in order.
-    static void press(Calculator& c, const std::string& keys) {
-        std::istringstream words(keys);
-        std::string key;
-        while (words >> key) {
-            CommandButton* button = nullptr;
-            for (auto& control : c.controls())
-                if (auto* b = dynamic_cast<CommandButton*>(control.get()))
-                    if (b->caption() == key)
-                        button = b;
-            ASSERT_NE(button, nullptr) << "no key " << key;
-            button->press();
-        }
-    }
     static std::vector<std::string> items(const ListBox& l) {
         std::vector<std::string> out;
         for (int i = 0; i < l.listCount(); ++i)
@@ -54,12 +40,6 @@ class CalculatorTest : public WindowTest {
     }
     static QWidget* textArea(marne1& m) {
         return static_cast<QPlainTextEdit*>(widgetOf(m.Text1))->viewport();
-    }
-    // A right-button press over from, released over to.
-    static void rightDrag(QWidget* from, QWidget* to, QPoint at = {}, QPoint release = {}) {
-        QTest::mousePress(from, Qt::RightButton, {}, at.isNull() ? from->rect().center() : at);
-        QTest::mouseRelease(to, Qt::RightButton, {},
-                            release.isNull() ? to->rect().center() : release);
     }
     // The start window and the calculator side by side, so that hit tests
     // between them never meet an overlap.
@@ -138,20 +118,20 @@ TEST_F(CalculatorTest, KeysDriveTheEngine) {
     };
     Calculator& c = open();
     for (const Case& k : cases) {
-        press(c, "C " + k.keys);
+        pressKeys(c, "C " + k.keys);
         EXPECT_EQ(c.Readout.caption(), k.display) << k.keys;
     }
 }
 
 TEST_F(CalculatorTest, DivisionByZeroTellsTheUserAndKeepsTheRunningValue) {
     Calculator& c = open();
-    press(c, "8 / 0 =");
+    pressKeys(c, "8 / 0 =");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Can't divide by zero");
     EXPECT_EQ(shown[0].type, 48);
     EXPECT_EQ(shown[0].title, "Marne Calc");
     EXPECT_EQ(c.Readout.caption(), "8.");
-    press(c, "+ 1 =");
+    pressKeys(c, "+ 1 =");
     EXPECT_EQ(c.Readout.caption(), "9");
     EXPECT_EQ(shown.size(), 1u);
 }
@@ -164,10 +144,10 @@ TEST_F(CalculatorTest, TraceShowsTheListAndNoteAndShortensTheMemoryList) {
     EXPECT_NEAR(c.List1.height(), 810, 15);
     EXPECT_EQ(QApplication::focusWidget(), widgetOf(c.List2));
 
-    press(c, "1 + 2 =");
+    pressKeys(c, "1 + 2 =");
     EXPECT_EQ(items(c.List2), (std::vector<std::string>{"1.", "+", "2.", "=", "3"}));
     EXPECT_EQ(c.List2.listIndex(), 4);
-    press(c, "C");
+    pressKeys(c, "C");
     EXPECT_EQ(items(c.List2),
               (std::vector<std::string>{"1.", "+", "2.", "=", "3", "Clear all", "0."}));
     EXPECT_EQ(c.List2.listIndex(), 6);
@@ -176,15 +156,15 @@ TEST_F(CalculatorTest, TraceShowsTheListAndNoteAndShortensTheMemoryList) {
     EXPECT_FALSE(c.List2.visible());
     EXPECT_FALSE(c.Command2.visible());
     EXPECT_NEAR(c.List1.height(), 2000, 15);
-    press(c, "4 + 4 ="); // not traced while off
-    c.Command1.press();  // and the earlier lines are still there
+    pressKeys(c, "4 + 4 ="); // not traced while off
+    c.Command1.press();      // and the earlier lines are still there
     EXPECT_EQ(c.List2.listCount(), 7);
 }
 
 TEST_F(CalculatorTest, NoteAppendsTheAnswerAndCancelAnEmptyLine) {
     Calculator& c = open();
     c.Command1.press();
-    press(c, "5 +");
+    pressKeys(c, "5 +");
     const int selected = c.List2.listIndex();
     answers = {"first try"};
     c.Command2.press();
@@ -224,7 +204,7 @@ TEST_F(CalculatorTest, DeleteRemovesTheSelectedItemAndSelectsTheFirst) {
 
 TEST_F(CalculatorTest, CopyPutsTheDisplayOnTheClipboardUnlessItIsEmpty) {
     Calculator& c = open();
-    press(c, "4 2");
+    pressKeys(c, "4 2");
     c.cop.press();
     EXPECT_EQ(clip, "42.");
 
@@ -246,11 +226,11 @@ TEST_F(CalculatorTest, PastedTextTakesPartInTheNextKeyAsDisplayText) {
     };
     Calculator& c = open();
     for (const Case& k : cases) {
-        press(c, "C " + k.before);
+        pressKeys(c, "C " + k.before);
         clip = k.pasted;
         c.past.press();
         EXPECT_EQ(c.Readout.caption(), k.pasted);
-        press(c, k.after);
+        pressKeys(c, k.after);
         EXPECT_EQ(c.Readout.caption(), k.display) << k.before << " | " << k.pasted;
     }
 }
@@ -278,18 +258,18 @@ TEST_F(CalculatorTest, AccessKeysPressTraceAndNote) {
 
 TEST_F(CalculatorTest, RightClickOnTheDisplayMakesTheNextDigitAppend) {
     Calculator& c = open();
-    press(c, "1 +");
+    pressKeys(c, "1 +");
     rightDrag(widgetOf(c.Readout), widgetOf(c.Readout));
     EXPECT_EQ(dragSource(), nullptr);
     EXPECT_EQ(c.Readout.caption(), "1.");
-    press(c, "2");
+    pressKeys(c, "2");
     EXPECT_EQ(c.Readout.caption(), "12.");
 }
 
 TEST_F(CalculatorTest, DisplayDraggedToTheMemoryListIsAppendedAndCarriedByLabel1) {
     Calculator& c = open();
     c.List1.addItem("first");
-    press(c, "3 . 5");
+    pressKeys(c, "3 . 5");
     QTest::mousePress(widgetOf(c.Readout), Qt::RightButton, {}, QPoint(10, 12));
     EXPECT_EQ(dragSource(), &c.Label1);
     EXPECT_EQ(c.Label1.caption(), "3.5");
@@ -305,13 +285,13 @@ TEST_F(CalculatorTest, DisplayDraggedToTheMemoryListIsAppendedAndCarriedByLabel1
 
 TEST_F(CalculatorTest, MemoryItemDroppedOnTheDisplayTakesPartInTheNextOperator) {
     Calculator& c = open();
-    press(c, "3");
+    pressKeys(c, "3");
     rightDrag(widgetOf(c.Readout), listArea(c.List1));
     ASSERT_EQ(items(c.List1), std::vector<std::string>{"3."});
-    press(c, "C 5 +");
+    pressKeys(c, "C 5 +");
     rightDrag(listArea(c.List1), widgetOf(c.Readout));
     EXPECT_EQ(c.Readout.caption(), "3.");
-    press(c, "=");
+    pressKeys(c, "=");
     EXPECT_EQ(c.Readout.caption(), "8");
 }
 
@@ -337,7 +317,7 @@ TEST_F(CalculatorTest, MemoryListDragCarriesTheSelectedItemWhereverThePointerIs)
 
 TEST_F(CalculatorTest, OnlyTheRightButtonDragsAndAReleaseElsewhereChangesNothing) {
     Calculator& c = open();
-    press(c, "6");
+    pressKeys(c, "6");
     QTest::mousePress(widgetOf(c.Readout), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(dragSource(), nullptr);
     QTest::mouseRelease(widgetOf(c.Readout), Qt::LeftButton, {}, QPoint(10, 10));
@@ -345,7 +325,7 @@ TEST_F(CalculatorTest, OnlyTheRightButtonDragsAndAReleaseElsewhereChangesNothing
     rightDrag(widgetOf(c.Readout), widgetOf(c.Frame1));
     EXPECT_EQ(c.List1.listCount(), 0);
     EXPECT_EQ(c.Readout.caption(), "6.");
-    press(c, "+ 1 ="); // the C under the release was not pressed
+    pressKeys(c, "+ 1 ="); // the C under the release was not pressed
     EXPECT_EQ(c.Readout.caption(), "7");
 }
 
@@ -353,7 +333,7 @@ TEST_F(CalculatorTest, DragsBetweenTheCalculatorAndTheStartWindowsTextBox) {
     Calculator& c = open();
     marne1& m = form<marne1>();
     apart(m, c);
-    press(c, "2 5");
+    pressKeys(c, "2 5");
     m.Text1.setText("ab");
     m.Text1.setSelStart(1);
     m.Text1.setSelLength(0);
@@ -370,10 +350,10 @@ TEST_F(CalculatorTest, DragsBetweenTheCalculatorAndTheStartWindowsTextBox) {
     rightDrag(textArea(m), listArea(c.List1), QPoint(5, 5));
     EXPECT_EQ(items(c.List1), (std::vector<std::string>{"memo", "memo25.b"}));
     m.Text1.setText("40");
-    press(c, "C 2 X");
+    pressKeys(c, "C 2 X");
     rightDrag(textArea(m), widgetOf(c.Readout), QPoint(5, 5));
     EXPECT_EQ(c.Readout.caption(), "40");
-    press(c, "=");
+    pressKeys(c, "=");
     EXPECT_EQ(c.Readout.caption(), "80");
 }
 
@@ -389,7 +369,7 @@ TEST_F(CalculatorTest, ExitGivesAFreshCalculatorOnTheNextOpening) {
     for (const Way& way : ways) {
         Calculator& c = open();
         c.Command1.press();
-        press(c, "5 +");
+        pressKeys(c, "5 +");
         c.List1.addItem("5.");
         way.close(c);
         EXPECT_FALSE(isLoaded<Calculator>()) << way.name;
@@ -402,7 +382,7 @@ TEST_F(CalculatorTest, ExitGivesAFreshCalculatorOnTheNextOpening) {
         EXPECT_EQ(again.List2.listCount(), 0) << way.name;
         EXPECT_FALSE(again.List2.visible()) << way.name;
         EXPECT_EQ(again.engine().TraceOn, 0) << way.name;
-        press(again, "2 ="); // no pending addition survived
+        pressKeys(again, "2 ="); // no pending addition survived
         EXPECT_EQ(again.Readout.caption(), "2.") << way.name;
         again.byby.press();
         settle();

@@ -21,7 +21,7 @@ Counters counters;
 
 // clang-format off
 const FormSpec& probeLayout() {
-    static const FormSpec spec{
+    static const FormSpec layout{
         .name = "probe", .caption = "Probe", .left = 7500, .top = 300, .width = 3000, .height = 2400,
         .controls = {
             {.kind = Kind::HScrollBar, .name = "Scroll", .left = 60, .top = 60, .width = 2000, .height = 240, .tabIndex = 2, .min = 0, .max = 32767},
@@ -32,7 +32,7 @@ const FormSpec& probeLayout() {
             {.kind = Kind::Timer, .name = "Tick", .interval = 0},
         },
     };
-    return spec;
+    return layout;
 }
 // clang-format on
 

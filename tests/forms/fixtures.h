@@ -12,9 +12,12 @@
 #include "platform/system.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
+#include <string>
 
 // A fresh settings folder, a time and a free-memory reading the test sets, and
 // the shared clock record emptied before and after.
@@ -66,4 +69,25 @@ inline Calculator& openCalculatorFromStart() {
     m.Command3.press();
     QApplication::processEvents();
     return forms::form<Calculator>();
+}
+
+// Presses the calculator's buttons whose captions are the words of keys, in order.
+inline void pressKeys(Calculator& c, const std::string& keys) {
+    std::istringstream words(keys);
+    std::string key;
+    while (words >> key) {
+        forms::CommandButton* button = nullptr;
+        for (auto& control : c.controls())
+            if (auto* b = dynamic_cast<forms::CommandButton*>(control.get()))
+                if (b->caption() == key)
+                    button = b;
+        ASSERT_NE(button, nullptr) << "no key " << key;
+        button->press();
+    }
+}
+
+// A right-button press over from (its centre unless at), released over to.
+inline void rightDrag(QWidget* from, QWidget* to, QPoint at = {}, QPoint release = {}) {
+    QTest::mousePress(from, Qt::RightButton, {}, at.isNull() ? from->rect().center() : at);
+    QTest::mouseRelease(to, Qt::RightButton, {}, release.isNull() ? to->rect().center() : release);
 }

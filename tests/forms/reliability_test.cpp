@@ -457,28 +457,11 @@ class CalculatorInput : public WindowTest {
         settle();
         return c;
     }
-    static void press(Calculator& c, const std::string& keys) {
-        std::istringstream words(keys);
-        std::string key;
-        while (words >> key) {
-            CommandButton* button = nullptr;
-            for (auto& control : c.controls())
-                if (auto* b = dynamic_cast<CommandButton*>(control.get()))
-                    if (b->caption() == key)
-                        button = b;
-            ASSERT_NE(button, nullptr) << "no key " << key;
-            button->press();
-        }
-    }
-    static void rightDrag(QWidget* from, QWidget* to) {
-        QTest::mousePress(from, Qt::RightButton, {}, QPoint(5, 5));
-        QTest::mouseRelease(to, Qt::RightButton, {}, to->rect().center());
-    }
     // Usable: the next keys compute as ever.
     static void expectUsable(Calculator& c, const std::string& what) {
-        press(c, "C 1 + 2 =");
+        pressKeys(c, "C 1 + 2 =");
         EXPECT_EQ(c.Readout.caption(), "3") << what;
-        press(c, "4 X 5 =");
+        pressKeys(c, "4 X 5 =");
         EXPECT_EQ(c.Readout.caption(), "20") << what;
     }
 };
@@ -502,11 +485,11 @@ TEST_F(CalculatorInput, PastedBinaryHugeAndWordyTextLeavesItUsable) {
     Calculator& c = open();
     for (const auto& [what, text] : hostileTexts()) {
         for (const char* after : {"", "+ 1 =", "X", "5", "."}) {
-            press(c, "C 7 +");
+            pressKeys(c, "C 7 +");
             clip = text;
             const auto started = std::chrono::steady_clock::now();
             c.past.press();
-            press(c, after);
+            pressKeys(c, after);
             settle();
             std::printf("[ hostile  ] paste %-28s then %-6s: %7.1f ms\n", what.c_str(), after,
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
@@ -529,12 +512,12 @@ TEST_F(CalculatorInput, DroppedBinaryHugeAndWordyTextLeavesItUsable) {
         const auto started = std::chrono::steady_clock::now();
         c.List1.addItem(text);
         c.List1.setListIndex(c.List1.listCount() - 1);
-        press(c, "C 7 +");
-        rightDrag(memory, widgetOf(c.Readout)); // onto the display
-        press(c, "=");
-        rightDrag(widgetOf(c.Readout), memory); // the display back into the list
-        rightDrag(memory, widgetOf(c.Readout));
-        press(c, "+ 1 =");
+        pressKeys(c, "C 7 +");
+        rightDrag(memory, widgetOf(c.Readout), QPoint(5, 5)); // onto the display
+        pressKeys(c, "=");
+        rightDrag(widgetOf(c.Readout), memory, QPoint(5, 5)); // the display back into the list
+        rightDrag(memory, widgetOf(c.Readout), QPoint(5, 5));
+        pressKeys(c, "+ 1 =");
         settle();
         std::printf(
             "[ hostile  ] drop %-28s: %7.1f ms\n", what.c_str(),
@@ -553,9 +536,9 @@ TEST_F(CalculatorInput, DroppedBinaryHugeAndWordyTextLeavesItUsable) {
         if (text.size() > 100'000)
             continue;
         m.Text1.setText(text);
-        press(c, "C 7 X");
-        rightDrag(textBox, widgetOf(c.Readout));
-        press(c, "=");
+        pressKeys(c, "C 7 X");
+        rightDrag(textBox, widgetOf(c.Readout), QPoint(5, 5));
+        pressKeys(c, "=");
         expectUsable(c, what + " from the text box");
     }
     EXPECT_EQ(c.List1.listCount(), 0);

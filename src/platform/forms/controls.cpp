@@ -92,23 +92,23 @@ const QPixmap* Picture::pixmap() const {
 
 // --- Control -------------------------------------------------------------
 
-Control::Control(Form& form, const ControlSpec& spec, QWidget* widget)
-    : form_(form), widget_(widget), name_(spec.name), index_(spec.index), kind_(spec.kind),
-      tabIndex_(spec.tabIndex), visible_(spec.visible) {
-    back_ = spec.backColor.value_or(kind_ == Kind::TextBox || kind_ == Kind::ListBox ||
-                                            kind_ == Kind::ComboBox
-                                        ? rgb(255, 255, 255)
-                                        : form.backColor());
-    fore_ = spec.foreColor.value_or(rgb(0, 0, 0));
+Control::Control(Form& form, const ControlSpec& row, QWidget* widget)
+    : form_(form), widget_(widget), name_(row.name), index_(row.index), kind_(row.kind),
+      tabIndex_(row.tabIndex), visible_(row.visible) {
+    back_ = row.backColor.value_or(kind_ == Kind::TextBox || kind_ == Kind::ListBox ||
+                                           kind_ == Kind::ComboBox
+                                       ? rgb(255, 255, 255)
+                                       : form.backColor());
+    fore_ = row.foreColor.value_or(rgb(0, 0, 0));
     // A control with no font of its own takes its window's.
-    font_ = spec.font.name.empty() ? FontSpec{form.fontName(), form.fontSize()} : spec.font;
-    if (spec.font.name.empty() && spec.font.size > 0)
-        font_.size = spec.font.size;
-    if (!spec.dragIcon.empty())
-        dragIcon_ = Picture::fromResource(spec.dragIcon);
+    font_ = row.font.name.empty() ? FontSpec{form.fontName(), form.fontSize()} : row.font;
+    if (row.font.name.empty() && row.font.size > 0)
+        font_.size = row.font.size;
+    if (!row.dragIcon.empty())
+        dragIcon_ = Picture::fromResource(row.dragIcon);
     if (!widget_)
         return;
-    widget_->setObjectName(qs(spec.name));
+    widget_->setObjectName(qs(row.name));
     // Controls that show no caption are named by their layout name (Qt names
     // buttons, check boxes and frames by their captions; labels, accessible.cpp).
     switch (kind_) {
@@ -120,15 +120,15 @@ Control::Control(Form& form, const ControlSpec& spec, QWidget* widget)
     case Kind::PictureBox:
     case Kind::Image:
     case Kind::Line:
-        widget_->setAccessibleName(qs(spec.name));
+        widget_->setAccessibleName(qs(row.name));
         break;
     default:
         break;
     }
     Engine::get().registerWidget(widget_, this);
     form.window()->bridge->watch(widget_, *this);
-    widget_->setEnabled(spec.enabled);
-    widget_->setVisible(spec.visible);
+    widget_->setEnabled(row.enabled);
+    widget_->setVisible(row.visible);
 }
 
 Control::~Control() {
@@ -847,8 +847,8 @@ void Timer::elapse() {
 
 // --- Menu ------------------------------------------------------------------
 
-Menu::Menu(Form& form, const MenuSpec& spec, void* action)
-    : form_(form), name_(spec.name), action_(action) {}
+Menu::Menu(Form& form, const MenuSpec& row, void* action)
+    : form_(form), name_(row.name), action_(action) {}
 
 static QAction* act(void* a) {
     return static_cast<QAction*>(a);

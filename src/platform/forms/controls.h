@@ -48,7 +48,7 @@ class Picture {
 
 class Control {
   public:
-    Control(Form& form, const ControlSpec& spec, QWidget* widget);
+    Control(Form& form, const ControlSpec& row, QWidget* widget);
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     virtual ~Control();
@@ -191,7 +191,7 @@ class Control {
 
 class Label final : public Control {
   public:
-    Label(Form& form, const ControlSpec& spec);
+    Label(Form& form, const ControlSpec& row);
     std::string caption() const { return caption_; }
     void setCaption(const std::string& c);
     std::string text() const override { return caption_; }
@@ -212,7 +212,7 @@ class Label final : public Control {
 
 class TextBox final : public Control {
   public:
-    TextBox(Form& form, const ControlSpec& spec);
+    TextBox(Form& form, const ControlSpec& row);
     std::string text() const override;
     void setText(const std::string& t) override;
     std::string selText() const;
@@ -229,7 +229,7 @@ class TextBox final : public Control {
 
 class CommandButton final : public Control {
   public:
-    CommandButton(Form& form, const ControlSpec& spec);
+    CommandButton(Form& form, const ControlSpec& row);
     std::string caption() const;
     void setCaption(const std::string& c);
     std::string text() const override { return caption(); }
@@ -238,7 +238,7 @@ class CommandButton final : public Control {
 
 class ListBox : public Control {
   public:
-    ListBox(Form& form, const ControlSpec& spec);
+    ListBox(Form& form, const ControlSpec& row);
     void addItem(const std::string& item);
     bool removeItem(int index); // false when there is no such item
     void clear();
@@ -254,7 +254,7 @@ class ListBox : public Control {
 
 class ComboBox final : public Control {
   public:
-    ComboBox(Form& form, const ControlSpec& spec);
+    ComboBox(Form& form, const ControlSpec& row);
     void addItem(const std::string& item);
     bool removeItem(int index);
     void clear(); // the text of an editable box stays
@@ -273,7 +273,7 @@ class ComboBox final : public Control {
 
 class CheckBox final : public Control {
   public:
-    CheckBox(Form& form, const ControlSpec& spec);
+    CheckBox(Form& form, const ControlSpec& row);
     int value() const;    // 0 cleared, 1 checked
     void setValue(int v); // raises Click when the value changes
     std::string caption() const;
@@ -283,7 +283,7 @@ class CheckBox final : public Control {
 
 class ScrollBar final : public Control {
   public:
-    ScrollBar(Form& form, const ControlSpec& spec);
+    ScrollBar(Form& form, const ControlSpec& row);
     int min() const;
     int max() const;
     int value() const;
@@ -298,7 +298,7 @@ class ScrollBar final : public Control {
 
 class Frame final : public Control {
   public:
-    Frame(Form& form, const ControlSpec& spec);
+    Frame(Form& form, const ControlSpec& row);
     std::string caption() const;
     void setCaption(const std::string& c);
     std::string text() const override { return caption(); }
@@ -306,7 +306,7 @@ class Frame final : public Control {
 
 class PictureBox final : public Control {
   public:
-    PictureBox(Form& form, const ControlSpec& spec);
+    PictureBox(Form& form, const ControlSpec& row);
     const Picture& picture() const { return picture_; }
     void setPicture(const Picture& p);
 
@@ -316,7 +316,7 @@ class PictureBox final : public Control {
 
 class Image final : public Control {
   public:
-    Image(Form& form, const ControlSpec& spec);
+    Image(Form& form, const ControlSpec& row);
     const Picture& picture() const { return picture_; }
     void setPicture(const Picture& p);
     void refresh(); // repaint now
@@ -327,7 +327,7 @@ class Image final : public Control {
 
 class Line final : public Control {
   public:
-    Line(Form& form, const ControlSpec& spec);
+    Line(Form& form, const ControlSpec& row);
     double x1() const { return x1_; }
     double y1() const { return y1_; }
     double x2() const { return x2_; }
@@ -343,7 +343,7 @@ class Line final : public Control {
 
 class Timer final : public Control {
   public:
-    Timer(Form& form, const ControlSpec& spec);
+    Timer(Form& form, const ControlSpec& row);
     ~Timer() override;
     int interval() const { return interval_; }
     void setInterval(int ms);
@@ -360,7 +360,7 @@ class Timer final : public Control {
 
 class Menu {
   public:
-    Menu(Form& form, const MenuSpec& spec, void* action);
+    Menu(Form& form, const MenuSpec& row, void* action);
     const std::string& name() const { return name_; }
     std::string caption() const;
     void setCaption(const std::string& c);

@@ -68,13 +68,13 @@ std::unique_ptr<Control> makeControl(Form& f, const ControlSpec& s) {
 
 } // namespace
 
-Form::Form(const FormSpec& spec) : spec_(spec) {
-    back_ = spec.backColor.value_or(rgb(192, 192, 192));
-    fore_ = spec.foreColor.value_or(rgb(0, 0, 0));
-    font_ = spec.font;
+Form::Form(const FormSpec& layout) : layout_(layout) {
+    back_ = layout.backColor.value_or(rgb(192, 192, 192));
+    fore_ = layout.foreColor.value_or(rgb(0, 0, 0));
+    font_ = layout.font;
     if (font_.name.empty())
         font_ = {"MS Sans Serif", 8.25};
-    keyPreview_ = spec.keyPreview;
+    keyPreview_ = layout.keyPreview;
     build();
 }
 
@@ -90,19 +90,19 @@ Form::~Form() {
 }
 
 void Form::build() {
-    window_ = new detail::FormWindow(*this, flagsFor(spec_));
-    window_->setWindowTitle(QString::fromStdString(spec_.caption));
-    window_->setObjectName(QString::fromStdString(spec_.name));
-    if (!spec_.icon.empty()) {
-        Picture icon = Picture::fromResource(spec_.icon);
+    window_ = new detail::FormWindow(*this, flagsFor(layout_));
+    window_->setWindowTitle(QString::fromStdString(layout_.caption));
+    window_->setObjectName(QString::fromStdString(layout_.name));
+    if (!layout_.icon.empty()) {
+        Picture icon = Picture::fromResource(layout_.icon);
         if (!icon.empty())
             window_->setWindowIcon(QIcon(*icon.pixmap()));
     }
 
-    if (!spec_.menus.empty()) {
+    if (!layout_.menus.empty()) {
         auto* bar = new QMenuBar(window_);
         std::map<std::string, QMenu*> tops;
-        for (const MenuSpec& m : spec_.menus) {
+        for (const MenuSpec& m : layout_.menus) {
             QAction* action = nullptr;
             if (m.parent.empty()) {
                 QMenu* menu = bar->addMenu(QString::fromStdString(m.caption));
@@ -125,15 +125,15 @@ void Form::build() {
             menus_.push_back(std::move(menu));
         }
         menuHeight_ = bar->sizeHint().height();
-        bar->setGeometry(0, 0, toPx(spec_.width), menuHeight_);
+        bar->setGeometry(0, 0, toPx(layout_.width), menuHeight_);
     }
 
     surface_ = new detail::Surface(*this, window_);
-    int w = toPx(spec_.width), h = toPx(spec_.height);
+    int w = toPx(layout_.width), h = toPx(layout_.height);
     surface_->setGeometry(0, menuHeight_, w, h);
     applyFont();
 
-    for (const ControlSpec& s : spec_.controls)
+    for (const ControlSpec& s : layout_.controls)
         controls_.push_back(makeControl(*this, s));
 
     // Tab order by TabIndex across the whole window, frames included.
@@ -146,12 +146,12 @@ void Form::build() {
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
 
-    bool fixed = spec_.border != Border::Sizable;
+    bool fixed = layout_.border != Border::Sizable;
     if (fixed)
         window_->setFixedSize(w, h + menuHeight_);
     else
         window_->resize(w, h + menuHeight_);
-    window_->move(toPx(spec_.left), toPx(spec_.top));
+    window_->move(toPx(layout_.left), toPx(layout_.top));
 }
 
 void Form::focusFirst() {
@@ -169,7 +169,7 @@ void Form::focusFirst() {
 }
 
 [[noreturn]] void Form::missing(std::string_view name) const {
-    throw std::logic_error("window " + spec_.name + " has no control " + std::string(name));
+    throw std::logic_error("window " + layout_.name + " has no control " + std::string(name));
 }
 
 Control* Form::findControl(std::string_view name, int index) const {
@@ -249,7 +249,7 @@ void Form::move(double l, double t) {
 void Form::setWidth(double v) {
     int frame = window_->frameGeometry().width() - window_->width();
     int w = std::max(0, toPx(v) - frame);
-    if (spec_.border != Border::Sizable)
+    if (layout_.border != Border::Sizable)
         window_->setFixedWidth(w);
     else
         window_->resize(w, window_->height());
@@ -259,7 +259,7 @@ void Form::setWidth(double v) {
 void Form::setHeight(double v) {
     int frame = window_->frameGeometry().height() - window_->height();
     int h = std::max(0, toPx(v) - frame);
-    if (spec_.border != Border::Sizable)
+    if (layout_.border != Border::Sizable)
         window_->setFixedHeight(h);
     else
         window_->resize(window_->width(), h);

@@ -31,12 +31,12 @@ class Surface;
 
 class Form {
   public:
-    explicit Form(const FormSpec& spec);
+    explicit Form(const FormSpec& layout);
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
     virtual ~Form();
 
-    const std::string& name() const { return spec_.name; }
+    const std::string& name() const { return layout_.name; }
 
     void show(int mode = Modeless);
     void hide();
@@ -146,7 +146,7 @@ class Form {
     void applyFont();
     void focusFirst();
 
-    FormSpec spec_;
+    FormSpec layout_;
     detail::FormWindow* window_ = nullptr; // owned: deleted in ~Form
     detail::Surface* surface_ = nullptr;
     std::vector<std::unique_ptr<Control>> controls_;
