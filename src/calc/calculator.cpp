@@ -9,7 +9,40 @@ using forms::CommandButton;
 
 namespace {
 constexpr double CarrierWidth = 1000; // the carrier is never shown: any width serves
-}
+
+// The keyboard. Each key presses one button, exactly as a click on it does.
+// A character is taken as typed, whatever key and shift state type it (the
+// keypad's digits and operators included).
+struct TypedKey {
+    char typed;
+    std::string_view button;
+    int index = -1;
+};
+constexpr TypedKey TypedKeys[] = {
+    {'0', "number", 0},   {'1', "number", 1},   {'2', "number", 2},   {'3', "number", 3},
+    {'4', "number", 4},   {'5', "number", 5},   {'6', "number", 6},   {'7', "number", 7},
+    {'8', "number", 8},   {'9', "number", 9},   {'.', "Decimal"},     {'+', "Operator", 1},
+    {'-', "Operator", 3}, {'*', "Operator", 2}, {'x', "Operator", 2}, {'X', "Operator", 2},
+    {'/', "Operator", 0}, {'=', "Operator", 4},
+};
+// Keys that type no character of the table, by code and Ctrl/Alt state
+// (Shift does not matter: a keypad key may come with it).
+struct CodeKey {
+    int keyCode;
+    int ctrlAlt;
+    std::string_view button;
+    int index = -1;
+};
+constexpr CodeKey CodeKeys[] = {
+    {13, 0, "Operator", 4},         // Enter, the keypad's too
+    {27, 0, "Cancel"},              // Escape
+    {46, 0, "CancelEntry"},         // Delete
+    {108, 0, "Decimal"},            // the keypad's decimal key where the layout types ","
+    {110, 0, "Decimal"},            // the keypad's decimal key where it types "."
+    {'C', forms::CtrlMask, "cop"},  // Ctrl+C
+    {'V', forms::CtrlMask, "past"}, // Ctrl+V
+};
+} // namespace
 
 Calculator::Calculator()
     : Form(calculatorLayout()), Command2(control<CommandButton>("Command2")),
@@ -62,6 +95,31 @@ void Calculator::Form_Load() {
     // Above every ordinary window, without moving, resizing or taking the focus.
     const int flags = sys::SWP_NOMOVE | sys::SWP_NOSIZE | sys::SWP_SHOWWINDOW | sys::SWP_NOACTIVATE;
     [[maybe_unused]] int result = sys::SetWindowPos(hWnd(), sys::HWND_TOPMOST, 0, 0, 0, 0, flags);
+}
+
+bool Calculator::pressForKey(std::string_view button, int index) {
+    auto* b = dynamic_cast<CommandButton*>(findControl(button, index));
+    if (!b)
+        return false;
+    b->pressShown();
+    return true;
+}
+
+void Calculator::Form_KeyDown(int& KeyCode, int Shift) {
+    const int ctrlAlt = Shift & (forms::CtrlMask | forms::AltMask);
+    for (const CodeKey& k : CodeKeys)
+        if (k.keyCode == KeyCode && k.ctrlAlt == ctrlAlt && pressForKey(k.button, k.index)) {
+            KeyCode = 0;
+            return;
+        }
+}
+
+void Calculator::Form_KeyPress(int& KeyAscii) {
+    for (const TypedKey& k : TypedKeys)
+        if (k.typed == KeyAscii && pressForKey(k.button, k.index)) {
+            KeyAscii = 0;
+            return;
+        }
 }
 
 void Calculator::showDisplay() {

@@ -1,6 +1,7 @@
 // The calculator window: keypad, display, function keys, the memory and trace
 // lists, clipboard and right-button drag-and-drop. The arithmetic is CalcEngine's;
-// this module wires buttons to it and copies its display into Readout.
+// this module wires buttons to it and copies its display into Readout. Typed
+// keys press the buttons of a table, as clicks on them would.
 #pragma once
 
 #include "calc/calc_engine.h"
@@ -38,6 +39,8 @@ class Calculator final : public forms::Form {
 
   private:
     void Form_Load() override;
+    void Form_KeyDown(int& KeyCode, int Shift) override;
+    void Form_KeyPress(int& KeyAscii) override;
     void number_Click(int Index);
     void Decimal_Click();
     void Operator_Click(int Index);
@@ -60,6 +63,7 @@ class Calculator final : public forms::Form {
     void menuexit_Click();
     void menuabout_Click();
 
+    bool pressForKey(std::string_view button, int index); // false: no such button
     void showDisplay();
     void key(void (CalcEngine::*op)()); // a key without argument, then the display
     void beginCarrierDrag(const std::string& text, double left, double top, forms::Control& from);

@@ -14,6 +14,8 @@ const FormSpec& calculatorLayout() {
         .left = 810, .top = 4485, .width = 5760, .height = 3390,
         .border = Border::FixedSingle, .minButton = false, .maxButton = false,
         .backColor = rgb(192, 192, 255), .font = {"System", 9.75}, .icon = "calculator",
+        // Typed keys press the keypad whichever control has the focus.
+        .keyPreview = true,
         .controls = {
             {.kind = Kind::CommandButton, .name = "Command2", .caption = "&Note", .left = 3660, .top = 2280, .width = 495, .height = 195, .tabIndex = 32, .visible = false, .font = smallFont},
             {.kind = Kind::CommandButton, .name = "Command1", .caption = "&Trace", .left = 4860, .top = 0, .width = 555, .height = 195, .tabIndex = 31, .font = smallFont},

@@ -127,8 +127,20 @@ int GetFreeSystemResources(int) {
     return pct < 0 ? 0 : pct;
 }
 
-void MessageBeep(int) {
-    QApplication::beep();
+static std::function<void(int)>& beepSink() {
+    static std::function<void(int)> sink;
+    return sink;
+}
+
+void setBeepSink(std::function<void(int)> sink) {
+    beepSink() = std::move(sink);
+}
+
+void MessageBeep(int type) {
+    if (beepSink())
+        beepSink()(type);
+    else
+        QApplication::beep();
 }
 
 void InvertRect(forms::DeviceContext hDC, const RECT& r) {

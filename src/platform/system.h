@@ -47,6 +47,8 @@ void setFreeResourcesSource(std::function<int()> source);
 int freePercentFromMeminfo(std::string_view meminfo);
 
 void MessageBeep(int type);
+// Tests hear the beeps instead of the speaker; an empty function restores it.
+void setBeepSink(std::function<void(int type)> sink);
 
 // Inverts the rectangle (window pixels) until that area is repainted.
 void InvertRect(forms::DeviceContext hDC, const RECT& r);

@@ -3,6 +3,7 @@ their layout positions, results read through Copy and the real clipboard,
 right-button drags between the display, the memory list and the start
 window's text box."""
 
+import re
 import subprocess
 import time
 import unittest
@@ -148,9 +149,9 @@ class Calculator(MarneTest):
         self.keys("ctrl+a", "ctrl+c")
         self.assertTrue(self.clipboard().endswith("memory and back.123."), self.clipboard())
 
-    def test_access_keys_press_trace_and_note(self):
+    def test_access_keys_press_trace_and_note_and_the_note_box_keeps_its_keys(self):
         self.x("xdotool", "windowfocus", "--sync", str(self.calc))
-        self.keys("alt+t")
+        self.keys("5", "alt+t")
 
         # A button pressed by its access key clicks a moment later; Note shows
         # only once Trace has been pressed.
@@ -160,9 +161,44 @@ class Calculator(MarneTest):
         self.until(note_asks, message="Note's input box")
         box = self.find("Marne Calc")
         self.x("xdotool", "windowfocus", "--sync", str(box))
-        self.keys("Escape")
+        self.keys("1", "2", "plus", "Escape")  # typed into the box, not on the calculator
         self.until(lambda: not self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Calc$", check=False),
                    message="the input box to close")
+        self.assertEqual(self.typed_display(""), "5.")
+
+    def typed_display(self, keys):
+        """Types keys on the focused calculator, then Ctrl+C; the display as copied."""
+        self.x("xdotool", "windowfocus", "--sync", str(self.calc))
+        self.keys(*keys.split(), "ctrl+c")
+        return self.clipboard()
+
+    def test_typed_keys_calculate(self):
+        cases = [
+            ("1 2 plus 3 Return", "15"),
+            ("KP_7 KP_Multiply KP_6 KP_Enter", "42"),
+            ("9 KP_Subtract 1 KP_Divide 4 KP_Enter", "2"),
+            ("2 KP_Decimal 5 KP_Add 1 period 5 equal", "4"),
+            ("1 period 2 5 x 4 asterisk 2 Return", "10"),
+            ("9 slash 3 minus 8 Return", "-5"),
+            ("7 plus 5 Delete 2 Return", "9"),
+            ("7 plus 5 Escape", "0."),
+        ]
+        for keys, display in cases:
+            with self.subTest(keys=keys):
+                self.assertEqual(self.typed_display("Escape " + keys), display)
+
+    def test_the_keypad_decimal_key_of_a_layout_with_a_comma_there(self):
+        # The keypad's decimal key types KP_Separator, as in many European
+        # layouts; a lasting mapping, so that xdotool finds the keysym in place.
+        keymap = self.x("xmodmap", "-pke")
+        keycode = re.search(r"^keycode\s+(\d+) = KP_Delete\b", keymap, re.M).group(1)
+        self.x("xmodmap", "-e", "keycode %s = KP_Delete KP_Separator" % keycode)
+        self.assertEqual(self.typed_display("1 KP_Separator 2 5 x 4 Return"), "5")
+
+    def test_ctrl_v_pastes_the_clipboard_text(self):
+        self.put_on_clipboard("41.")
+        self.assertEqual(self.typed_display("1 ctrl+v plus 1 Return"), "42")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -28,6 +29,15 @@ constexpr double FakeFrame = 30;
 
 class CalculatorTest : public WindowTest {
   protected:
+    int beeps = 0;
+    void SetUp() override {
+        WindowTest::SetUp();
+        sys::setBeepSink([this](int) { ++beeps; });
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        sys::setBeepSink({});
+    }
     Calculator& open() { return openCalculatorFromStart(); }
     static std::vector<std::string> items(const ListBox& l) {
         std::vector<std::string> out;
@@ -235,14 +245,158 @@ TEST_F(CalculatorTest, PastedTextTakesPartInTheNextKeyAsDisplayText) {
     }
 }
 
-TEST_F(CalculatorTest, KeyboardDigitsDoNothingButSpacePressesTheFocusedKey) {
+// Typed keys calculate as the buttons do, with the focus anywhere in the
+// window (here the trace list, which the trace takes it to).
+TEST_F(CalculatorTest, TypedKeysCalculate) {
+    struct Case {
+        std::string keys, display;
+        std::vector<std::string> trace;
+    } cases[] = {
+        {"1 2 plus 3 Return", "15", {"12.", "+", "3.", "=", "15"}},
+        {"KP_7 KP_Multiply KP_6 KP_Enter", "42", {"7.", "X", "6.", "=", "42"}},
+        {"9 minus 3 slash 2 equal", "3", {"9.", "-", "3.", "/", "6", "2.", "=", "3"}},
+        {"9 KP_Subtract 1 KP_Divide 4 KP_Enter", "2", {"9.", "-", "1.", "/", "8", "4.", "=", "2"}},
+        {"4 x 2 asterisk 3 X 1 equal",
+         "24",
+         {"4.", "X", "2.", "X", "8", "3.", "X", "24", "1.", "=", "24"}},
+        {"2 KP_Separator 5 KP_Add 1 period 5 Return", "4", {"2.5", "+", "1.5", "=", "4"}},
+        {"KP_Decimal 2 5 KP_Add 1 Return", "1.25", {"0.25", "+", "1.", "=", "1.25"}},
+        {"1 2 3 4 5 6 7 8 9 0", "1234567890.", {}},
+        {"KP_9 KP_8 KP_7 KP_6 KP_5 KP_4 KP_3 KP_2 KP_1 KP_0", "9876543210.", {}},
+        {"7 plus 5 Escape", "0.", {"7.", "+", "Clear all", "0."}},
+        {"7 plus 5 Delete 2 equal", "9", {"7.", "+", "2.", "=", "9"}},
+    };
     Calculator& c = open();
+    c.Command1.press();
+    for (const Case& k : cases) {
+        pressKeys(c, "C");
+        c.List2.clear();
+        typeKeys(windowOf(c)->windowHandle(), k.keys);
+        EXPECT_EQ(c.Readout.caption(), k.display) << k.keys;
+        EXPECT_EQ(items(c.List2), k.trace) << k.keys;
+    }
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(CalculatorTest, CtrlCAndCtrlVCopyAndPasteAsTheButtonsDo) {
+    struct Case {
+        std::string clipBefore, keys, display, clipAfter;
+        int beeps;
+    } cases[] = {
+        {"41.", "1 ctrl+v plus 1 Return ctrl+c", "42", "42", 0},
+        // The pasted text has no "." for the digit to go in front of: refused.
+        {"words", "1 ctrl+v 2 ctrl+c", "words", "words", 1},
+    };
+    Calculator& c = open();
+    for (const Case& k : cases) {
+        pressKeys(c, "C");
+        clip = k.clipBefore;
+        beeps = 0;
+        typeKeys(windowOf(c)->windowHandle(), k.keys);
+        EXPECT_EQ(c.Readout.caption(), k.display) << k.keys;
+        EXPECT_EQ(clip, k.clipAfter) << k.keys;
+        EXPECT_EQ(beeps, k.beeps) << k.keys;
+    }
+}
+
+// Each key the calculator takes does what a click on its button does: the same
+// display, trace lines, beep, message and clipboard, from states in which the
+// buttons do different things (a digit refused, a division by zero).
+TEST_F(CalculatorTest, EachTypedKeyDoesWhatAClickOnItsButtonDoes) {
+    std::vector<std::pair<std::string, std::string>> keys{
+        // the key, the caption of its button
+        {"period", "."},    {"KP_Decimal", "."}, {"KP_Separator", "."}, {"plus", "+"},
+        {"KP_Add", "+"},    {"minus", "-"},      {"KP_Subtract", "-"},  {"asterisk", "X"},
+        {"x", "X"},         {"X", "X"},          {"KP_Multiply", "X"},  {"slash", "/"},
+        {"KP_Divide", "/"}, {"equal", "="},      {"Return", "="},       {"KP_Enter", "="},
+        {"Escape", "C"},    {"Delete", "CE"},    {"ctrl+c", "&Copy"},   {"ctrl+v", "&Paste"},
+    };
+    for (char d = '0'; d <= '9'; ++d) {
+        keys.emplace_back(std::string(1, d), std::string(1, d));
+        keys.emplace_back("KP_" + std::string(1, d), std::string(1, d));
+    }
+    Calculator& c = open();
+    c.Command1.press();
+    widgetOf(c.List1)->setFocus();
+    auto outcome = [&](const std::string& before, const std::function<void()>& key) {
+        pressKeys(c, "C");
+        c.List2.clear();
+        beeps = 0;
+        shown.clear();
+        clip = "7.5";
+        pressKeys(c, before);
+        key();
+        std::ostringstream out;
+        out << "display \"" << c.Readout.caption() << "\", trace";
+        for (const auto& line : items(c.List2))
+            out << " \"" << line << "\"";
+        out << ", " << beeps << " beeps, " << shown.size() << " messages, clipboard \"" << clip
+            << "\"";
+        return out.str();
+    };
+    for (const char* before : {"1 2 + 3", "8 / 0", "3 sq", "-", "5 ="})
+        for (const auto& [key, caption] : keys) {
+            std::string clicked = outcome(before, [&] { pressKeys(c, caption); });
+            std::string typed =
+                outcome(before, [&] { typeKeys(windowOf(c)->windowHandle(), key); });
+            EXPECT_EQ(typed, clicked) << before << ", then " << key;
+        }
+}
+
+// The button shows the press, as for its access key, while the click comes
+// with the key; the focus stays where it was.
+TEST_F(CalculatorTest, ATypedKeyShowsItsButtonPressedForAMoment) {
+    Calculator& c = open();
+    QWindow* w = windowOf(c)->windowHandle();
+    auto* seven = static_cast<QPushButton*>(widgetOf(c.number(7)));
+    // The press alone, delivered at once, with no turn of the event loop after it.
+    Stroke s = stroke("KP_7");
+    qt_handleKeyEvent(w, QEvent::KeyPress, s.key, s.modifiers, s.text);
+    EXPECT_EQ(c.Readout.caption(), "7.");
+    EXPECT_TRUE(seven->isDown());
+    qt_handleKeyEvent(w, QEvent::KeyRelease, s.key, s.modifiers, s.text);
+    EXPECT_TRUE(waitFor([&] { return !seven->isDown(); })) << "the key stayed down";
+    EXPECT_EQ(c.Readout.caption(), "7.") << "pressed twice";
+    EXPECT_EQ(QApplication::focusWidget(), widgetOf(c.Cancel));
+}
+
+// Keys the calculator does not use go on to the focused control: Space and Tab
+// on a button, moving in a list; keys with Ctrl or Alt that are not the
+// calculator's press nothing; and typing in another window stays there.
+TEST_F(CalculatorTest, KeysTheCalculatorDoesNotUseReachTheFocusedControl) {
+    Calculator& c = open();
+    QWindow* w = windowOf(c)->windowHandle();
     widgetOf(c.number(7))->setFocus();
-    QTest::keyClick(windowOf(c)->windowHandle(), Qt::Key_Space);
+    typeKeys(w, "space");
     EXPECT_EQ(c.Readout.caption(), "7.");
-    for (auto key : {Qt::Key_5, Qt::Key_Plus, Qt::Key_Period, Qt::Key_Equal, Qt::Key_Return})
-        QTest::keyClick(windowOf(c)->windowHandle(), key);
+    typeKeys(w, "Tab");
+    EXPECT_EQ(QApplication::focusWidget(), widgetOf(c.number(8)));
+    typeKeys(w, "comma a c BackSpace ctrl+1 alt+2 ctrl+x");
     EXPECT_EQ(c.Readout.caption(), "7.");
+    EXPECT_EQ(clip, "");
+
+    for (const char* item : {"1.", "2.", "5."})
+        c.List1.addItem(item);
+    c.List1.setListIndex(0);
+    widgetOf(c.List1)->setFocus();
+    typeKeys(w, "Down");
+    EXPECT_EQ(c.List1.listIndex(), 1);
+    typeKeys(w, "End");
+    EXPECT_EQ(c.List1.listIndex(), 2);
+    typeKeys(w, "Up");
+    EXPECT_EQ(c.List1.listIndex(), 1);
+    // A digit is the calculator's, not a search among the list's items.
+    typeKeys(w, "KP_5");
+    EXPECT_EQ(c.Readout.caption(), "75.");
+    EXPECT_EQ(c.List1.listIndex(), 1);
+
+    marne1& m = form<marne1>();
+    m.Text1.setText("");
+    widgetOf(m.Text1)->setFocus();
+    typeKeys(windowOf(m)->windowHandle(), "1 2 plus 3 Escape");
+    EXPECT_EQ(m.Text1.text(), "12+3");
+    EXPECT_EQ(c.Readout.caption(), "75.");
+    EXPECT_EQ(beeps, 0);
 }
 
 // An access key presses its button as a click does, shown pressed for a moment first.

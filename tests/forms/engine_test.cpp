@@ -1,11 +1,13 @@
 // The forms engine's rules: nested Change and Click, unloading inside a
-// handler, modal show with timers ticking, End and the end of the program.
+// handler, modal show with timers ticking, End and the end of the program,
+// keys seen by the window first, buttons pressed as shown.
 #include "scripted.h"
 
 #include "app/center_form.h"
 #include "platform/system.h"
 
 #include <QCursor>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace forms;
@@ -59,11 +61,22 @@ class Probe : public Form {
     std::function<void()> onButton;
     std::function<void()> onTick;
     int cancelUnload = 0;
+    int takeKeyCode = 0, takeKeyAscii = 0; // keys the window keeps to itself
     sys::POINTAPI pointerAtDown;
 
   private:
     void Form_Load() override { ++counters.loads; }
     void Form_MouseDown(int, int, float, float) override { sys::GetCursorPos(pointerAtDown); }
+    void Form_KeyDown(int& KeyCode, int Shift) override {
+        counters.events.push_back("down " + std::to_string(KeyCode) + " " + std::to_string(Shift));
+        if (KeyCode == takeKeyCode)
+            KeyCode = 0;
+    }
+    void Form_KeyPress(int& KeyAscii) override {
+        counters.events.push_back("press " + std::to_string(KeyAscii));
+        if (KeyAscii == takeKeyAscii)
+            KeyAscii = 0;
+    }
     void Form_Unload(int& Cancel) override {
         ++counters.unloads;
         counters.events.push_back("unload " + name());
@@ -289,4 +302,75 @@ TEST_F(EngineTest, AHandlerAskingForThePointerSeesWhereItsEventFoundIt) {
     EXPECT_EQ(p.pointerAtDown.x, global.x());
     EXPECT_EQ(p.pointerAtDown.y, global.y());
     QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+}
+
+// With KeyPreview the window sees each key of its controls first: KeyDown
+// with the key's code (the keypad's own) and shift state, then KeyPress with
+// the character it types, none for Ctrl combinations; a key either of them
+// takes goes no further.
+TEST_F(EngineTest, KeyPreviewSeesKeyDownThenTheTypedCharacter) {
+    Probe& p = form<Probe>();
+    p.show();
+    p.setKeyPreview(true);
+    widgetOf(p.Check)->setFocus();
+    QWindow* w = windowOf(p)->windowHandle();
+    typeKeys(w, "KP_Separator KP_7 7 plus ctrl+c Down");
+    EXPECT_EQ(counters.events,
+              (std::vector<std::string>{"down 108 0", "press 44", "down 103 0", "press 55",
+                                        "down 55 0", "press 55", "down 16 1", "press 43",
+                                        "down 17 2", "down 67 2", "down 40 0"}));
+
+    struct Case {
+        int takeKeyCode, takeKeyAscii;
+        std::vector<std::string> events;
+        int checked; // the space reached the check box
+    } cases[] = {
+        {32, 0, {"down 32 0"}, 0},
+        {0, ' ', {"down 32 0", "press 32"}, 0},
+        {0, 0, {"down 32 0", "press 32"}, 1},
+    };
+    widgetOf(p.Check)->setFocus(); // Down took it to the next control
+    for (const Case& k : cases) {
+        p.Check.setValue(0);
+        counters.events.clear();
+        p.takeKeyCode = k.takeKeyCode;
+        p.takeKeyAscii = k.takeKeyAscii;
+        typeKeys(w, "space");
+        EXPECT_EQ(counters.events, k.events) << k.takeKeyCode << " " << k.takeKeyAscii;
+        EXPECT_EQ(p.Check.value(), k.checked) << k.takeKeyCode << " " << k.takeKeyAscii;
+    }
+}
+
+// A button pressed as shown clicks at once and is drawn down until a moment
+// later, unless the mouse holds it by then; a disabled one does neither.
+TEST_F(EngineTest, PressShownClicksAtOnceAndLetsTheButtonUpLater) {
+    Probe& p = form<Probe>();
+    p.show();
+    auto* button = static_cast<QPushButton*>(widgetOf(p.Button));
+    p.Button.pressShown();
+    EXPECT_EQ(counters.clicks, 1);
+    EXPECT_TRUE(button->isDown());
+    for (int i = 0; i < 200 && button->isDown(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(button->isDown());
+
+    // Pressed with the mouse meanwhile, it stays down for the mouse to release.
+    QWindow* w = windowOf(p)->windowHandle();
+    const QPoint at = button->mapTo(windowOf(p), button->rect().center());
+    p.Button.pressShown();
+    QTest::mouseMove(w, at);
+    QTest::mousePress(w, Qt::LeftButton, {}, at);
+    auto* letUp = button->findChild<QTimer*>();
+    ASSERT_NE(letUp, nullptr);
+    for (int i = 0; i < 200 && letUp->isActive(); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(button->isDown());
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+    EXPECT_EQ(counters.clicks, 3);
+    EXPECT_FALSE(button->isDown());
+
+    p.Button.setEnabled(false);
+    p.Button.pressShown();
+    EXPECT_EQ(counters.clicks, 3);
+    EXPECT_FALSE(button->isDown());
 }

@@ -1,5 +1,5 @@
-// Test doubles for the dialog and clipboard services, and a fixture that
-// gives every window test a fresh engine.
+// Test doubles for the dialog and clipboard services, a fixture that gives
+// every window test a fresh engine, and keys typed as the X keyboard types them.
 #pragma once
 
 #include "platform/forms/dialogs.h"
@@ -8,10 +8,14 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,3 +78,78 @@ class WindowTest : public ::testing::Test {
     static QWidget* windowOf(forms::Form& f) { return reinterpret_cast<QWidget*>(f.window()); }
     static QPoint centreOf(forms::Control& c) { return c.widget()->rect().center(); }
 };
+
+// One key as the X keyboard delivers it (a US layout): Qt's key, the
+// modifiers and the text the key types.
+struct Stroke {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+
+// A key named as xdotool names it ("7", "X", "plus", "KP_Add", "Return",
+// "ctrl+c", "alt+t").
+inline Stroke stroke(std::string name) {
+    Qt::KeyboardModifiers mods;
+    static const std::pair<std::string, Qt::KeyboardModifier> prefixes[] = {
+        {"ctrl+", Qt::ControlModifier}, {"alt+", Qt::AltModifier}, {"shift+", Qt::ShiftModifier}};
+    for (const auto& [prefix, mod] : prefixes)
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size()) {
+            mods |= mod;
+            name.erase(0, prefix.size());
+        }
+    static const std::map<std::string, Stroke> named{
+        {"plus", {Qt::Key_Plus, Qt::ShiftModifier, "+"}},
+        {"minus", {Qt::Key_Minus, {}, "-"}},
+        {"asterisk", {Qt::Key_Asterisk, Qt::ShiftModifier, "*"}},
+        {"slash", {Qt::Key_Slash, {}, "/"}},
+        {"period", {Qt::Key_Period, {}, "."}},
+        {"comma", {Qt::Key_Comma, {}, ","}},
+        {"equal", {Qt::Key_Equal, {}, "="}},
+        {"space", {Qt::Key_Space, {}, " "}},
+        {"Return", {Qt::Key_Return, {}, "\r"}},
+        {"Escape", {Qt::Key_Escape, {}, "\x1b"}},
+        {"Delete", {Qt::Key_Delete, {}, "\x7f"}},
+        {"BackSpace", {Qt::Key_Backspace, {}, "\b"}},
+        {"Tab", {Qt::Key_Tab, {}, "\t"}},
+        {"Up", {Qt::Key_Up, {}, ""}},
+        {"Down", {Qt::Key_Down, {}, ""}},
+        {"Home", {Qt::Key_Home, {}, ""}},
+        {"End", {Qt::Key_End, {}, ""}},
+        {"KP_Add", {Qt::Key_Plus, Qt::KeypadModifier, "+"}},
+        {"KP_Subtract", {Qt::Key_Minus, Qt::KeypadModifier, "-"}},
+        {"KP_Multiply", {Qt::Key_Asterisk, Qt::KeypadModifier, "*"}},
+        {"KP_Divide", {Qt::Key_Slash, Qt::KeypadModifier, "/"}},
+        {"KP_Decimal", {Qt::Key_Period, Qt::KeypadModifier, "."}},
+        {"KP_Separator", {Qt::Key_Comma, Qt::KeypadModifier, ","}},
+        {"KP_Enter", {Qt::Key_Enter, Qt::KeypadModifier, "\r"}},
+    };
+    Stroke s;
+    if (auto it = named.find(name); it != named.end()) {
+        s = it->second;
+    } else if (name.rfind("KP_", 0) == 0 && name.size() == 4 && std::isdigit(name[3])) {
+        s = {Qt::Key(Qt::Key_0 + (name[3] - '0')), Qt::KeypadModifier, QString(name[3])};
+    } else if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        char c = name[0];
+        s = {Qt::Key(std::toupper(c)), std::isupper(c) ? Qt::ShiftModifier : Qt::NoModifier,
+             QString(c)};
+    } else {
+        ADD_FAILURE() << "no key named " << name;
+        return {Qt::Key_unknown, {}, ""};
+    }
+    s.modifiers |= mods;
+    // Ctrl turns a letter into its control character, as X does.
+    if ((mods & Qt::ControlModifier) && s.key >= Qt::Key_A && s.key <= Qt::Key_Z)
+        s.text = QChar(char(s.key - Qt::Key_A + 1));
+    return s;
+}
+
+// Types the keys, one word each, on the window with the focus in it.
+inline void typeKeys(QWindow* window, const std::string& keys) {
+    std::istringstream words(keys);
+    std::string word;
+    while (words >> word) {
+        Stroke s = stroke(word);
+        QTest::sendKeyEvent(QTest::Click, window, s.key, s.text, s.modifiers);
+    }
+}

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -417,6 +418,10 @@ void TextBox::setSelLength(int len) {
 
 // --- CommandButton -----------------------------------------------------
 
+namespace {
+constexpr int ShownPressMs = 100; // as long as Qt shows the press of an access key
+}
+
 CommandButton::CommandButton(Form& form, const ControlSpec& s)
     : Control(form, s, new QPushButton(qs(s.caption), containerFor(form, s))) {
     auto* b = static_cast<QPushButton*>(widget_);
@@ -435,6 +440,25 @@ void CommandButton::setCaption(const std::string& c) {
 }
 void CommandButton::press() {
     static_cast<QPushButton*>(widget_)->click();
+}
+
+void CommandButton::pressShown() {
+    auto* b = static_cast<QPushButton*>(widget_);
+    if (!b->isEnabled())
+        return;
+    QPointer<QPushButton> alive(b);
+    b->click(); // the handler runs now, before the next key
+    if (!alive || !form_.loaded())
+        return;
+    b->setDown(true);
+    if (!letUp_) {
+        letUp_ = new QTimer(b);
+        letUp_->setSingleShot(true);
+        QObject::connect(letUp_, &QTimer::timeout, b, [b] { b->setDown(false); });
+        // Pressed meanwhile by the mouse or Space, the button is theirs to let up.
+        QObject::connect(b, &QPushButton::pressed, letUp_, &QTimer::stop);
+    }
+    letUp_->start(ShownPressMs); // a key typed again keeps it down from now
 }
 
 // --- ListBox ---------------------------------------------------------------

@@ -234,6 +234,12 @@ class CommandButton final : public Control {
     void setCaption(const std::string& c);
     std::string text() const override { return caption(); }
     void press(); // as the user pressing it
+    // press(), then the button drawn pressed for a moment, as Qt shows the
+    // press of an access key; the focus stays where it is.
+    void pressShown();
+
+  private:
+    QTimer* letUp_ = nullptr; // ends the shown press; owned by the widget
 };
 
 class ListBox : public Control {

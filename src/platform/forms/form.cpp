@@ -348,6 +348,7 @@ void Form::Form_MouseDown(int, int, float, float) {}
 void Form::Form_MouseMove(int, int, float, float) {}
 void Form::Form_MouseUp(int, int, float, float) {}
 void Form::Form_KeyDown(int&, int) {}
+void Form::Form_KeyPress(int&) {}
 void Form::Form_DragDrop(Control&, float, float) {}
 
 void Form::raiseClick() {
@@ -368,6 +369,10 @@ void Form::raiseMouseUp(int b, int s, float x, float y) {
 bool Form::raiseKeyDown(int& keyCode, int shift) {
     Engine::get().dispatch(*this, [&] { Form_KeyDown(keyCode, shift); });
     return keyCode != 0 && alive_;
+}
+bool Form::raiseKeyPress(int& keyAscii) {
+    Engine::get().dispatch(*this, [&] { Form_KeyPress(keyAscii); });
+    return keyAscii != 0 && alive_;
 }
 void Form::raiseDragDrop(Control& source, float x, float y) {
     Engine::get().dispatch(*this, [&] { Form_DragDrop(source, x, y); });

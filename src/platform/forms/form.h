@@ -104,6 +104,7 @@ class Form {
     void raiseMouseMove(int button, int shift, float x, float y);
     void raiseMouseUp(int button, int shift, float x, float y);
     bool raiseKeyDown(int& keyCode, int shift);
+    bool raiseKeyPress(int& keyAscii);
     void raiseDragDrop(Control& source, float x, float y);
 
   protected:
@@ -135,7 +136,13 @@ class Form {
     virtual void Form_MouseDown(int Button, int Shift, float X, float Y);
     virtual void Form_MouseMove(int Button, int Shift, float X, float Y);
     virtual void Form_MouseUp(int Button, int Shift, float X, float Y);
+    // With KeyPreview on, every key of the window's controls reaches these first:
+    // KeyDown with the key's code (the keypad's digits and operators 96-111) and
+    // shift state, then KeyPress with the character the key types (its code
+    // point; none for Ctrl and Alt combinations). Setting the value to 0 takes
+    // the key: the focused control does not see it, nor KeyPress after KeyDown.
     virtual void Form_KeyDown(int& KeyCode, int Shift);
+    virtual void Form_KeyPress(int& KeyAscii);
     virtual void Form_DragDrop(Control& Source, float X, float Y);
 
   private:

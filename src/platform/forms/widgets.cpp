@@ -62,6 +62,28 @@ int buttonOf(Qt::MouseButton b) {
 
 int keyCodeOf(const QKeyEvent& e) {
     int k = e.key();
+    // The keypad's digits and operators have codes of their own (96-111), so that
+    // a window can tell its decimal key whatever character the layout gives it.
+    if (e.modifiers() & Qt::KeypadModifier) {
+        if (k >= Qt::Key_0 && k <= Qt::Key_9)
+            return 96 + (k - Qt::Key_0);
+        switch (k) {
+        case Qt::Key_Asterisk:
+            return 106;
+        case Qt::Key_Plus:
+            return 107;
+        case Qt::Key_Comma:
+            return 108;
+        case Qt::Key_Minus:
+            return 109;
+        case Qt::Key_Period:
+            return 110;
+        case Qt::Key_Slash:
+            return 111;
+        default:
+            break;
+        }
+    }
     if (k >= Qt::Key_A && k <= Qt::Key_Z)
         return 'A' + (k - Qt::Key_A);
     if (k >= Qt::Key_0 && k <= Qt::Key_9)
@@ -109,6 +131,16 @@ int keyCodeOf(const QKeyEvent& e) {
     default:
         return 0;
     }
+}
+
+int typedCharacter(const QKeyEvent& e) {
+    // Ctrl and Alt make commands of keys, not text.
+    if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return 0;
+    const auto typed = e.text().toUcs4();
+    if (typed.size() != 1 || typed[0] < 32 || typed[0] == 127) // control characters type nothing
+        return 0;
+    return int(typed[0]);
 }
 
 // --- FormWindow --------------------------------------------------------------
@@ -368,14 +400,18 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
     }
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(e);
-        int code = keyCodeOf(*ke);
-        if (code == 0)
-            return false;
         Form& f = c->form();
-        if (f.keyPreview() && !f.raiseKeyDown(code, shiftState(ke->modifiers())))
-            return true;
-        if (!alive || !c->raiseKeyDown(code, shiftState(ke->modifiers())))
-            return true;
+        const int shift = shiftState(ke->modifiers());
+        if (int code = keyCodeOf(*ke); code != 0) {
+            if (f.keyPreview() && !f.raiseKeyDown(code, shift))
+                return true;
+            if (!alive || !c->raiseKeyDown(code, shift))
+                return true;
+        }
+        // Then the character the key types; a key taken by KeyDown types none.
+        if (int ascii = typedCharacter(*ke); ascii != 0 && f.keyPreview())
+            if (!f.raiseKeyPress(ascii))
+                return true;
         return !alive;
     }
     case QEvent::ContextMenu:

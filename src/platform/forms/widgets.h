@@ -32,6 +32,7 @@ int shiftState(Qt::KeyboardModifiers m);
 int buttonState(Qt::MouseButtons b);
 int buttonOf(Qt::MouseButton b);
 int keyCodeOf(const QKeyEvent& e);
+int typedCharacter(const QKeyEvent& e); // the character a key types, 0 for none
 
 // Accessibility (accessible.cpp): the interfaces of the painted widgets, made
 // known to Qt once; and the notice that a painted text changed.
