@@ -64,7 +64,8 @@ Qt's own options (-style NAME, -platform NAME, ...) are accepted as well; the
 Settings are kept in $MARNE_CONFIG_DIR, else $XDG_CONFIG_HOME/marne, else
 ~/.config/marne.
 
-Messages show control characters of what they quote as \xHH.
+Messages write the control characters of what they quote as \xHH, and a
+backslash as \\.
 
 Exit status:
   0  success; for --pick-date: a date was accepted and printed
@@ -306,6 +307,8 @@ int screenshots(const std::string& dirName) {
             !m.contains("does not support propagateSizeHints"))
             std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
     });
+    // A text caret that does not blink is in every picture, however long they take.
+    QApplication::setCursorFlashTime(0);
     QDir dir(QString::fromStdString(dirName));
     if (!dir.mkpath(".") || !QFileInfo(dir.absolutePath()).isWritable())
         return fail("cannot write screenshots to " + inQuotes(dirName));
@@ -361,6 +364,9 @@ int pickDate(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that went away, on standard output or as the X server, is an
+    // error to report (EPIPE), not a signal that ends the program unsaid.
+    std::signal(SIGPIPE, SIG_IGN);
     const bool stdoutClosed = occupyClosedStandardStreams();
     Options o;
     std::string error;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 
 platform::Value PickedDate;
@@ -81,14 +82,12 @@ std::string strftimeDate(double serial, std::string_view format) {
     // strftime gives 0 both for "too small" and for an empty result, so the
     // format gets a marker that never ends empty; the buffer grows until the
     // result fits (std::bad_alloc when it cannot).
+    // Pages of the buffer that strftime does not write are never touched.
     const std::string fmt = std::string(format) + "|";
-    std::string buf(std::max<std::size_t>(256, fmt.size() * 2), '\0');
-    for (;;) {
-        const std::size_t n = std::strftime(buf.data(), buf.size(), fmt.c_str(), &tm);
-        if (n > 0) {
-            buf.resize(n - 1);
-            return buf;
-        }
-        buf.assign(buf.size() * 2, '\0');
+    for (std::size_t size = std::max<std::size_t>(256, fmt.size() * 2);; size *= 2) {
+        const auto buf = std::make_unique_for_overwrite<char[]>(size);
+        const std::size_t n = std::strftime(buf.get(), size, fmt.c_str(), &tm);
+        if (n > 0)
+            return std::string(buf.get(), n - 1);
     }
 }

@@ -127,16 +127,30 @@ class PickDateTimeZone(Picker):
 
 
 class PickDateToAFullDisk(Picker):
+    reason = "No space left on device"
+
+    def output(self):
+        return open("/dev/full", "w")
+
     def setUp(self):
-        with open("/dev/full", "w") as full:
-            self.stdout = full
+        with self.output() as out:
+            self.stdout = out
             super().setUp()
 
     def test_a_date_not_written_is_an_error(self):
         self.picker()
         self.keys("Return")
         rc, _, err = self.result()
-        self.assertEqual((rc, err), (4, "marne: cannot write the date: No space left on device\n"))
+        self.assertEqual((rc, err), (4, "marne: cannot write the date: %s\n" % self.reason))
+
+
+class PickDateToAClosedPipe(PickDateToAFullDisk):
+    reason = "Broken pipe"
+
+    def output(self):
+        r, w = os.pipe()
+        os.close(r)
+        return os.fdopen(w, "w")
 
 
 class PickDateLosesTheDisplay(Picker):
