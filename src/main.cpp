@@ -4,23 +4,32 @@
 #include "app/marne1.h"
 #include "app/windows.h"
 #include "clock/frm_clock.h"
+#include "display.h"
+#include "exit_status.h"
 #include "platform/builtins.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/widgets.h"
+#include "platform/messages.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -55,14 +64,31 @@ Qt's own options (-style NAME, -platform NAME, ...) are accepted as well; the
 Settings are kept in $MARNE_CONFIG_DIR, else $XDG_CONFIG_HOME/marne, else
 ~/.config/marne.
 
-Exit status: 0 on success, 1 when --pick-date is cancelled, 2 for a wrong
-command line or a DATE that is no date.
+Messages write the control characters of what they quote as \xHH, and a
+backslash as \\.
+
+Exit status:
+  0  success; for --pick-date: a date was accepted and printed
+  1  --pick-date was cancelled
+  2  a wrong command line, or a DATE that is no date
+  3  no display: it cannot be opened ("marne: cannot open display ..."), or
+     the connection to it was lost
+  4  --pick-date could not write the date, or --screenshot a picture
 )";
+
+std::string inQuotes(const std::string& s) {
+    return "'" + messages::printable(s) + "'";
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "marne: %s\n", message.c_str());
     std::fprintf(stderr, "Try 'marne --help' for more information.\n");
-    return 2;
+    return exit_status::CommandLine;
+}
+
+int notADate(const std::string& text) {
+    std::fprintf(stderr, "marne: not a date: %s\n", messages::printable(text).c_str());
+    return exit_status::CommandLine;
 }
 
 struct Options {
@@ -77,12 +103,23 @@ struct Options {
     std::string pickDateArg;
     std::string dateFormat = "%-m/%-d/%Y";
     bool dateFormatGiven = false;
+    std::vector<char*> qtArgs; // argv[0] and whatever is Qt's, for QApplication
 };
 
-// Our own options are long ones; single-dash options belong to Qt.
+// Qt's options are a dash and a letter ("-style"); a DATE may begin with a
+// dash ("-1/1/2020"), and is then told that it is no date.
+bool isQtOption(const char* a) {
+    return a[0] == '-' && std::isalpha(static_cast<unsigned char>(a[1]));
+}
+
+// Our own options are long ones; single-dash options belong to Qt, and so may
+// the word after one (its value). Any other word is a mistake.
 bool parse(int argc, char** argv, Options& o, std::string& error) {
+    o.qtArgs.push_back(argv[0]);
+    bool afterQtOption = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        const bool qtOption = isQtOption(argv[i]);
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
@@ -109,7 +146,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             if (a != "--pick-date") {
                 o.pickDateArg = a.substr(std::strlen("--pick-date="));
                 o.pickDateGiven = true;
-            } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+            } else if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 &&
+                       !isQtOption(argv[i + 1])) {
                 o.pickDateArg = argv[++i];
                 o.pickDateGiven = true;
             }
@@ -125,12 +163,19 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             }
             o.dateFormatGiven = true;
         } else if (a.rfind("--", 0) == 0) {
-            error = "unknown option '" + a + "'";
+            error = "unknown option " + inQuotes(a);
             return false;
-        } else if (a == "-style" || a.rfind("-style=", 0) == 0) {
-            o.styleGiven = true;
+        } else if (qtOption || afterQtOption) {
+            if (a == "-style" || a.rfind("-style=", 0) == 0)
+                o.styleGiven = true;
+            o.qtArgs.push_back(argv[i]);
+        } else {
+            error = "unexpected argument " + inQuotes(a);
+            return false;
         }
+        afterQtOption = qtOption;
     }
+    o.qtArgs.push_back(nullptr);
     if (o.dateFormatGiven && !o.pickDate) {
         error = "option '--date-format' needs '--pick-date'";
         return false;
@@ -144,6 +189,30 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
         return false;
     }
     return true;
+}
+
+// A standard stream the caller closed gets /dev/null, so that no file or
+// connection opened later takes its number and receives what is meant for it.
+// Returns whether standard output was closed.
+bool occupyClosedStandardStreams() {
+    bool stdoutClosed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            stdoutClosed = true;
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+    return stdoutClosed;
+}
+
+int cannotWriteDate(int error) {
+    std::fprintf(stderr, "marne: cannot write the date: %s\n", std::strerror(error));
+    return exit_status::CannotWrite;
 }
 
 int signalPipe[2] = {-1, -1};
@@ -173,26 +242,62 @@ void watchSignals(QApplication& app) {
     sigaction(SIGHUP, &sa, nullptr);
 }
 
-// A plain title bar above the client area, so that a picture shows the caption.
+// A plain title bar above the client area, so that a picture shows the
+// caption; drawn in logical pixels at the picture's device pixel ratio, so that
+// a scaled screen gives the whole window at its scale.
 QImage withFrame(forms::Form& f, const QImage& client) {
     auto* w = reinterpret_cast<QWidget*>(f.window());
     if (w->windowFlags() & Qt::FramelessWindowHint)
         return client;
+    const qreal ratio = client.devicePixelRatio();
+    const QSizeF size = client.deviceIndependentSize();
     const int border = 3, title = 20;
-    QImage out(client.width() + 2 * border, client.height() + title + 2 * border,
+    const QSizeF outer(size.width() + 2 * border, size.height() + title + 2 * border);
+    QImage out(int(std::ceil(outer.width() * ratio)), int(std::ceil(outer.height() * ratio)),
                QImage::Format_RGB32);
-    out.fill(QColor(192, 192, 192));
+    out.setDevicePixelRatio(ratio);
+    // A one-pixel black outline around grey, at any scale.
+    out.fill(Qt::black);
     QPainter p(&out);
-    p.setPen(Qt::black);
-    p.drawRect(out.rect().adjusted(0, 0, -1, -1));
-    QRect bar(border, border, client.width(), title - 1);
+    p.fillRect(QRectF(QPointF(0, 0), outer).adjusted(1, 1, -1, -1), QColor(192, 192, 192));
+    QRectF bar(border, border, size.width(), title - 1);
     p.fillRect(bar, QColor(0, 0, 128));
     QFont font = forms::detail::qtFont({"MS Sans Serif", 8.25, true});
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(bar, Qt::AlignCenter, QString::fromStdString(f.caption()));
-    p.drawImage(border, border + title, client);
+    p.drawImage(QPointF(border, border + title), client);
     return out;
+}
+
+// Written whole or not at all: a temporary file beside it, flushed to disk and
+// renamed over it. QSaveFile's commit misses a failure of its last buffered
+// write and of fsync, so both are checked here first.
+bool savePicture(const QImage& picture, const QString& path, QString& error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    bool ok = picture.save(&file, "PNG") && file.flush();
+    if (ok && ::fsync(file.handle()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    } else if (!ok) {
+        error = file.error() != QFileDevice::NoError
+                    ? file.errorString()
+                    : QStringLiteral("the picture cannot be encoded");
+    }
+    if (!ok) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 int screenshots(const std::string& dirName) {
@@ -202,10 +307,12 @@ int screenshots(const std::string& dirName) {
             !m.contains("does not support propagateSizeHints"))
             std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
     });
+    // A text caret that does not blink is in every picture, however long they take.
+    QApplication::setCursorFlashTime(0);
     QDir dir(QString::fromStdString(dirName));
     if (!dir.mkpath(".") || !QFileInfo(dir.absolutePath()).isWritable())
-        return fail("cannot write screenshots to '" + dirName + "'");
-    int rc = 0;
+        return fail("cannot write screenshots to " + inQuotes(dirName));
+    int rc = exit_status::Success;
     for (const forms::WindowEntry& e : forms::registeredWindows()) {
         forms::Form& f = e.load();
         f.show();
@@ -213,9 +320,12 @@ int screenshots(const std::string& dirName) {
         auto* w = reinterpret_cast<QWidget*>(f.window());
         QImage client = w->grab().toImage();
         QString path = dir.filePath(QString::fromStdString(e.name) + ".png");
-        if (!withFrame(f, client).save(path, "PNG")) {
-            std::fprintf(stderr, "marne: cannot write %s\n", path.toLocal8Bit().constData());
-            rc = 2;
+        QString error;
+        if (!savePicture(withFrame(f, client), path, error)) {
+            std::fprintf(stderr, "marne: cannot write %s: %s\n",
+                         messages::printable(path.toLocal8Bit().toStdString()).c_str(),
+                         error.toLocal8Bit().constData());
+            rc = exit_status::CannotWrite;
         }
     }
     // Ends as Done does: no window's unload handler runs, so nothing is saved.
@@ -233,36 +343,49 @@ int pickDate(const Options& o) {
     try {
         picked = RequestDate(start);
     } catch (const std::invalid_argument&) {
-        std::fprintf(stderr, "marne: not a date: %s\n", o.pickDateArg.c_str());
-        return 2;
+        return notADate(o.pickDateArg);
     }
     forms::shutdown();
     if (!picked.isDate())
-        return 1;
-    std::printf("%s\n", strftimeDate(picked.asNumber(), o.dateFormat).c_str());
-    return 0;
+        return exit_status::Cancelled;
+    std::string line;
+    try {
+        line = strftimeDate(picked.asNumber(), o.dateFormat) + "\n";
+    } catch (const std::bad_alloc&) {
+        return cannotWriteDate(ENOMEM);
+    }
+    // A date the script never gets is no success.
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0)
+        return cannotWriteDate(errno != 0 ? errno : EIO);
+    return exit_status::Success;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that went away, on standard output or as the X server, is an
+    // error to report (EPIPE), not a signal that ends the program unsaid.
+    std::signal(SIGPIPE, SIG_IGN);
+    const bool stdoutClosed = occupyClosedStandardStreams();
     Options o;
     std::string error;
     if (!parse(argc, argv, o, error))
         return fail(error);
     if (o.help) {
         std::fputs(usage, stdout);
-        return 0;
+        return exit_status::Success;
     }
     if (o.version) {
         std::printf("marne %s\n", MARNE_VERSION);
-        return 0;
+        return exit_status::Success;
     }
     // Told before any display is needed.
-    if (o.pickDateGiven && !builtins::parseDate(o.pickDateArg)) {
-        std::fprintf(stderr, "marne: not a date: %s\n", o.pickDateArg.c_str());
-        return 2;
-    }
+    if (o.pickDateGiven && !builtins::parseDate(o.pickDateArg))
+        return notADate(o.pickDateArg);
+    // No question is asked whose answer has nowhere to go.
+    if (o.pickDate && stdoutClosed)
+        return cannotWriteDate(EBADF);
 
     if (o.screenshot) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -273,18 +396,21 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
 
-    QApplication app(argc, argv);
+    int qtArgc = int(o.qtArgs.size()) - 1;
+    display::watchConnecting(qtArgc, o.qtArgs.data());
+    QApplication app(qtArgc, o.qtArgs.data());
+    display::watchConnection();
+    struct Unwatch {
+        ~Unwatch() { display::unwatch(); }
+    } unwatch;
     app.setApplicationName("marne");
     app.setApplicationVersion(MARNE_VERSION);
     app.setQuitOnLastWindowClosed(false);
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--date-format") {
-            ++i; // a format may begin with "-"
-            continue;
-        }
-        if (a.rfind("-", 0) == 0 && a.rfind("--", 0) != 0)
-            return fail("unknown option '" + a + "'");
+    // What Qt did not take is no option of Qt's either.
+    if (qtArgc > 1) {
+        const std::string a = o.qtArgs[1];
+        return fail((a.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") +
+                    inQuotes(a));
     }
     if (!o.styleGiven && !std::getenv("QT_STYLE_OVERRIDE")) {
         if (QStyle* s = QStyleFactory::create("Windows")) {

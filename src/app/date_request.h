@@ -27,5 +27,8 @@ bool PickedOKIsTrue();
 // user cancelled. Throws std::invalid_argument when D reads as no date.
 platform::Value RequestDate(const platform::Value& D);
 
-// The date part of a serial through strftime conversions ("%-m/%-d/%Y").
+// The day of a serial through strftime conversions ("%-m/%-d/%Y"); the time
+// fields are those of the day's first moment in the local zone (midnight, or
+// where summer time skips midnight, the end of the gap). Whole at any length;
+// throws std::bad_alloc when the result does not fit in memory.
 std::string strftimeDate(double serial, std::string_view format);

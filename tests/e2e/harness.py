@@ -50,13 +50,20 @@ class MarneTest(unittest.TestCase):
     """Starts marne on a fresh display; self.find(caption) waits for a window."""
 
     args = []
+    environment = {}  # more variables for marne
+    stdout = subprocess.PIPE  # where marne's standard output goes
 
     def setUp(self):
         self.display = Display()
         self.config = tempfile.mkdtemp(prefix="marne-e2e-")
-        env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb", **self.services())
+        # Qt warns on standard error when it has none.
+        self.runtime = tempfile.mkdtemp(prefix="marne-run-")
+        env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb",
+                   XDG_RUNTIME_DIR=self.runtime)
+        env.update(self.services())
+        env.update(self.environment)
         self.proc = subprocess.Popen([BINARY] + self.args, env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                     stdout=self.stdout, stderr=subprocess.PIPE, text=True)
 
     def services(self):
         """Started on the display before marne; returns what marne's environment
@@ -67,10 +74,12 @@ class MarneTest(unittest.TestCase):
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait(timeout=10)
-        self.proc.stdout.close()
-        self.proc.stderr.close()
+        for pipe in (self.proc.stdout, self.proc.stderr):
+            if pipe:
+                pipe.close()
         self.display.close()
         shutil.rmtree(self.config, ignore_errors=True)
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     def x(self, *args, check=True):
         return self.display.run(*args, check=check).stdout.strip()

@@ -1,5 +1,7 @@
 """The month calendar, the date picker and `marne --pick-date`, end to end."""
 
+import os
+import subprocess
 import unittest
 
 from harness import MarneTest, px
@@ -57,18 +59,25 @@ class MonthCalendar(MarneTest):
                    message="start window above the calendar again")
 
 
-class PickDate(MarneTest):
+class Picker(MarneTest):
+    """marne --pick-date on January 1994."""
+
     args = ["--pick-date", "1/31/1994"]
 
     def result(self):
-        rc = self.wait_exit()
-        return rc, self.proc.stdout.read(), self.proc.stderr.read()
+        try:
+            out, err = self.proc.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.fail("marne did not exit")
+        return self.proc.returncode, out, err
 
-    def picker(self):
-        wid = self.find("January, 1994")
+    def picker(self, caption="January, 1994"):
+        wid = self.find(caption)
         self.until(lambda: int(self.x("xdotool", "getwindowfocus")) == wid, message="focus on the picker")
         return wid
 
+
+class PickDate(Picker):
     def test_page_down_and_enter_print_the_last_day_of_february(self):
         wid = self.picker()
         self.keys("Next")
@@ -92,6 +101,64 @@ class PickDateFormat(PickDate):
         self.keys("Next", "Return")
         rc, out, _ = self.result()
         self.assertEqual((rc, out), (0, "1994-02-28\n"))
+
+
+class PickDateLongFormat(Picker):
+    args = ["--pick-date", "1/31/1994", "--date-format", "%A" * 43691]
+
+    def test_a_long_date_is_printed_whole(self):
+        self.picker()
+        self.keys("Return")
+        rc, out, _ = self.result()
+        self.assertEqual((rc, len(out), out), (0, 262147, "Monday" * 43691 + "\n"))
+
+
+class PickDateTimeZone(Picker):
+    args = ["--pick-date", "7/4/2020", "--date-format", "%F %T %Z %z %s"]
+    environment = {"TZ": "America/New_York"}
+
+    def test_the_time_fields_are_local_midnight_as_date_gives_them(self):
+        self.picker("July, 2020")
+        self.keys("Return")
+        rc, out, _ = self.result()
+        expected = subprocess.run(["date", "-d", "2020-07-04", "+%F %T %Z %z %s"], env=dict(os.environ, **self.environment),
+                                  capture_output=True, text=True, check=True).stdout
+        self.assertEqual((rc, out), (0, expected))
+
+
+class PickDateToAFullDisk(Picker):
+    reason = "No space left on device"
+
+    def output(self):
+        return open("/dev/full", "w")
+
+    def setUp(self):
+        with self.output() as out:
+            self.stdout = out
+            super().setUp()
+
+    def test_a_date_not_written_is_an_error(self):
+        self.picker()
+        self.keys("Return")
+        rc, _, err = self.result()
+        self.assertEqual((rc, err), (4, "marne: cannot write the date: %s\n" % self.reason))
+
+
+class PickDateToAClosedPipe(PickDateToAFullDisk):
+    reason = "Broken pipe"
+
+    def output(self):
+        r, w = os.pipe()
+        os.close(r)
+        return os.fdopen(w, "w")
+
+
+class PickDateLosesTheDisplay(Picker):
+    def test_the_display_going_away_is_no_cancel(self):
+        self.picker()
+        self.display.close()
+        rc, out, err = self.result()
+        self.assertEqual((rc, out, err), (3, "", "marne: lost the connection to display '%s'\n" % self.display.name))
 
 
 class PickDateRefusesANonDate(MarneTest):

@@ -1,24 +1,92 @@
-"""The command line of the real binary: help, version, errors, screenshots."""
+"""The command line of the real binary: help, version, errors, screenshots,
+and what it says when there is no display or a file cannot be written."""
 
 import os
+import re
+import resource
 import shutil
+import signal
+import struct
 import subprocess
 import tempfile
 import unittest
+import zlib
 
 from harness import BINARY
 
+STATUSES = {"cancelled": 1, "command line": 2, "no display": 3, "cannot write": 4}
 
-def run(*args, env=None):
+
+def run(*args, env=None, **kwargs):
     return subprocess.run([BINARY] + list(args), capture_output=True, text=True, timeout=60,
-                          env=env or os.environ)
+                          env=env or os.environ, **kwargs)
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b)) of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise AssertionError(f"{path}: not a PNG")
+    pos, idat, chunks = 8, b"", []
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if zlib.crc32(data[pos + 4:pos + 8 + length]) != struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]:
+            raise AssertionError(f"{path}: {kind} chunk damaged")
+        chunks.append(kind)
+        if kind == b"IHDR":
+            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    if chunks[-1] != b"IEND":
+        raise AssertionError(f"{path}: cut short")
+    if depth != 8 or colour_type not in (2, 6) or interlace:
+        raise AssertionError(f"{path}: not 8-bit RGB(A)")
+    bpp = 3 if colour_type == 2 else 4
+    stride = width * bpp
+    raw = zlib.decompress(idat)
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def no_server_display():
+    """A display name no X server answers on."""
+    n = 4242
+    while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+        n += 1
+    return ":%d" % n
 
 
 class CommandLine(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="marne-cli-")
         self.env = dict(os.environ, MARNE_CONFIG_DIR=os.path.join(self.tmp, "config"))
-        self.env.pop("DISPLAY", None)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
+            self.env.pop(name, None)
+        # Qt warns on every start without one.
+        self.env["XDG_RUNTIME_DIR"] = os.path.join(self.tmp, "run")
+        os.mkdir(self.env["XDG_RUNTIME_DIR"], 0o700)
 
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
@@ -28,25 +96,144 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assertIn("--screenshot DIR", r.stdout)
         self.assertIn("MARNE_CONFIG_DIR", r.stdout)
+        table = r.stdout.split("Exit status:\n", 1)[1]
+        for status in [0] + sorted(STATUSES.values()):
+            self.assertRegex(table, r"(?m)^  %d  \S" % status, "exit status %d is not explained" % status)
         r = run("--version", env=self.env)
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout, r"^marne \d+\.\d+")
 
     def test_wrong_command_lines_exit_2_with_one_clear_line(self):
-        for args in (["--bogus"], ["--screenshot"], ["--screenshot", "/proc/no/such/dir"]):
+        cases = [
+            (["--bogus"], "unknown option '--bogus'"),
+            (["--screenshot"], "option '--screenshot' needs a directory"),
+            (["--screenshot", "/proc/no/such/dir"], "cannot write screenshots to '/proc/no/such/dir'"),
+            (["--pick-date", "2/30/1994"], "not a date: 2/30/1994"),
+            (["--pick-date", "-1/1/2020"], "not a date: -1/1/2020"),
+            (["--pick-date=-1/1/2020"], "not a date: -1/1/2020"),
+            (["--pick-date", "1/31/1994", "stray"], "unexpected argument 'stray'"),
+            (["--pick-date", "--date-format", "%F", "1/31/1994"], "unexpected argument '1/31/1994'"),
+            (["stray"], "unexpected argument 'stray'"),
+            # Whatever a message echoes reaches the terminal with its control
+            # characters written out, never obeyed.
+            (["--pick-date", "1\x1b[2J/1/2020"], r"not a date: 1\x1b[2J/1/2020"),
+            (["--bogus\x07\t\\"], r"unknown option '--bogus\x07\x09\\'"),
+            (["--pick-date", "\u00e9t\u00e9\u009b"], "not a date: \u00e9t\u00e9\\xc2\\x9b"),
+        ]
+        for args, message in cases:
             r = run(*args, env=self.env)
-            self.assertEqual(r.returncode, 2, args)
-            first = [l for l in r.stderr.splitlines() if l.startswith("marne:")]
-            self.assertEqual(len(first), 1, r.stderr)
+            self.assertEqual(r.returncode, STATUSES["command line"], args)
+            self.assertEqual(r.stdout, "", args)
+            lines = r.stderr.splitlines()
+            self.assertEqual(lines[0], "marne: " + message, args)
+            self.assertEqual([l for l in lines if l.startswith("marne:")], lines[:1], args)
+
+    def test_with_no_display_every_window_mode_says_so_in_one_line(self):
+        gone = no_server_display()
+        environments = [
+            ({}, "marne: cannot open display: DISPLAY is not set"),
+            ({"DISPLAY": gone}, "marne: cannot open display '%s'" % gone),
+            ({"DISPLAY": gone + "\x1b"}, "marne: cannot open display '%s\\x1b'" % gone),
+            ({"QT_QPA_PLATFORM": "xcb"}, "marne: cannot open display: DISPLAY is not set"),
+            ({"WAYLAND_DISPLAY": "marne-none"},
+             "marne: cannot open display: Wayland display 'marne-none'; DISPLAY is not set"),
+        ]
+        modes = [[], ["--clock"], ["--pick-date"], ["--pick-date", "1/31/1994", "--date-format", "%F"]]
+        for extra, message in environments:
+            for mode in modes:
+                r = run(*mode, env=dict(self.env, **extra))
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (STATUSES["no display"], "", message + "\n"),
+                                 (extra, mode))
+        r = run("-display", gone, "--clock", env=self.env)
+        self.assertEqual((r.returncode, r.stderr), (STATUSES["no display"], "marne: cannot open display '%s'\n" % gone))
+        self.assertFalse(os.path.exists(self.env["MARNE_CONFIG_DIR"]), "a setting was written")
+
+    def test_pick_date_with_standard_output_closed_asks_nothing(self):
+        r = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', BINARY, "--pick-date", "1/31/1994"],
+                           capture_output=True, text=True, timeout=60, env=self.env)
+        self.assertEqual((r.returncode, r.stderr),
+                         (STATUSES["cannot write"], "marne: cannot write the date: Bad file descriptor\n"))
 
     def test_screenshot_renders_every_window_and_writes_no_setting(self):
         out = os.path.join(self.tmp, "shots", "nested")
         r = run("--screenshot", out, env=self.env)
         self.assertEqual(r.returncode, 0, r.stderr)
         for name in ("marne1.png", "about.png"):
-            with open(os.path.join(out, name), "rb") as f:
-                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n", name)
+            read_png(os.path.join(out, name))
         self.assertFalse(os.path.exists(self.env["MARNE_CONFIG_DIR"]), "a setting was written")
+
+    def test_screenshots_of_a_scaled_screen_show_the_whole_window(self):
+        shots = {}
+        for factor in ("1", "2", "1.5"):
+            out = os.path.join(self.tmp, factor)
+            r = run("--screenshot", out, env=dict(self.env, QT_SCALE_FACTOR=factor))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            shots[factor] = {name: read_png(os.path.join(out, name)) for name in os.listdir(out)}
+        for factor in ("2", "1.5"):
+            f = float(factor)
+            for name, (w, h, rows) in shots["1"].items():
+                W, H, big = shots[factor][name]
+                self.assertLessEqual(abs(W - w * f), 2, (factor, name))
+                self.assertLessEqual(abs(H - h * f), 2, (factor, name))
+                # Where the plain picture is flat (a pixel and those up to two
+                # away alike), the scaled one has the same colour; edges and
+                # text may be drawn differently at another scale.
+                flat = same = 0
+                near = range(-2, 3)
+                for y in range(2, h - 2):
+                    for x in range(2, w - 2):
+                        c = rows[y][x]
+                        if all(rows[y + dy][x + dx] == c for dy in near for dx in near):
+                            flat += 1
+                            same += big[min(int((y + 0.5) * f), H - 1)][min(int((x + 0.5) * f), W - 1)] == c
+                self.assertGreater(flat, 0, name)
+                self.assertEqual(same, flat, "%s at %s: %d of %d flat pixels differ" % (name, factor, flat - same, flat))
+
+    def check_failed_screenshots(self, r, out):
+        """Exit status and one line per picture not written; every picture
+        there is whole; nothing else is left in the folder."""
+        self.assertEqual(r.returncode, STATUSES["cannot write"], r.stderr)
+        failed = []
+        for line in r.stderr.splitlines():
+            m = re.fullmatch(r"marne: cannot write (.*): (.+)", line)
+            self.assertIsNotNone(m, line)
+            failed.append(m.group(1))
+        self.assertGreater(len(failed), 0)
+        names = os.listdir(out)
+        for path in failed:
+            self.assertEqual(os.path.dirname(path), out)
+            self.assertNotIn(os.path.basename(path), names)
+        for name in names:
+            self.assertTrue(name.endswith(".png"), "left behind: " + name)
+            read_png(os.path.join(out, name))
+
+    def test_screenshot_past_a_file_size_limit_fails_and_leaves_no_part(self):
+        out = os.path.join(self.tmp, "shots")
+        os.mkdir(out)
+
+        def limit():
+            # A write past the limit fails with EFBIG, as one on a full disk
+            # fails with ENOSPC, instead of killing the program.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.RLIM_INFINITY))
+
+        r = run("--screenshot", out, env=self.env, preexec_fn=limit)
+        self.check_failed_screenshots(r, out)
+        self.assertGreater(len(os.listdir(out)), 0, "the small pictures are written")
+
+    def test_screenshot_on_a_full_file_system_fails_and_leaves_no_part(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small tmpfs needs root; the file size limit test covers a failing write")
+        mnt = os.path.join(self.tmp, "small")
+        os.mkdir(mnt)
+        m = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", mnt], capture_output=True)
+        if m.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here (%s)" % m.stderr.decode().strip())
+        try:
+            r = run("--screenshot", mnt, env=self.env)
+            self.check_failed_screenshots(r, mnt)
+        finally:
+            subprocess.run(["umount", mnt])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,12 @@
+// The program's exit statuses, as --help, the man page and the README list them.
+#pragma once
+
+namespace exit_status {
+
+inline constexpr int Success = 0;
+inline constexpr int Cancelled = 1;   // --pick-date cancelled
+inline constexpr int CommandLine = 2; // a wrong command line, or a DATE that is no date
+inline constexpr int NoDisplay = 3;   // no display could be opened, or it went away
+inline constexpr int CannotWrite = 4; // the picked date or a picture was not written
+
+} // namespace exit_status
