@@ -28,6 +28,10 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assertIn("--screenshot DIR", r.stdout)
         self.assertIn("MARNE_CONFIG_DIR", r.stdout)
+        # The borderless clock: how it opens its setup window and how it closes.
+        text = " ".join(r.stdout.split())
+        self.assertIn("a click (or a right-button release) on it opens its setup window", text)
+        self.assertIn("Ctrl with a right-button release on it closes it", text)
         r = run("--version", env=self.env)
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout, r"^marne \d+\.\d+")
