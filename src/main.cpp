@@ -58,6 +58,11 @@ Options:
   --help             show this help and exit
   --version          show the version and exit
 
+The desk clock is a borderless strip: drag it with the left mouse button to
+move it; a click (or a right-button release) on it opens its setup window
+"Clock Setup"; Ctrl with a right-button release on it closes it, as does Quit
+in the setup window; either way it saves its settings.
+
 Qt's own options (-style NAME, -platform NAME, ...) are accepted as well; the
 "Windows" style is used unless -style or QT_STYLE_OVERRIDE chooses another.
 

@@ -1,4 +1,5 @@
-// The desk clock: a borderless strip above every ordinary window that prints
+// The desk clock: a borderless strip above every ordinary window, on every
+// workspace and in no task bar or pager (its layout says so), that prints
 // the clock line (clock_line.h) every two seconds in the colours and font of
 // ClockSettings, follows a left-button drag, opens FRM_Opts on a click, a
 // double click or a right release, closes on Ctrl + right release and rings

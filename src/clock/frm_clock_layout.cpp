@@ -10,6 +10,7 @@ const FormSpec& FRM_ClockLayout() {
         .name = "FRM_Clock", .caption = "Clock",
         .left = 1515, .top = 7335, .width = 1440, .height = 240,
         .border = Border::None, .controlBox = false, .minButton = false, .maxButton = false,
+        .showInTaskbar = false, .everyWorkspace = true,
         .controls = {
             {.kind = Kind::Timer, .name = "Timer1", .interval = 2000},
         },

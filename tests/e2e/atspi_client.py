@@ -47,6 +47,8 @@ def dump(app):
             "name": acc.name,
             "description": acc.description,
             "showing": states.contains(pyatspi.STATE_SHOWING),
+            "active": states.contains(pyatspi.STATE_ACTIVE),
+            "checked": states.contains(pyatspi.STATE_CHECKED),
             "actions": actions(acc),
         }))
 

@@ -1,15 +1,19 @@
-"""The month calendar, the date picker and `marne --pick-date`, end to end."""
+"""The month calendar, its Stay on Top item (bare and under openbox), the date
+picker and `marne --pick-date`, end to end."""
 
 import os
 import subprocess
 import unittest
 
+import test_accessibility as a11y
 from harness import MarneTest, px
+from under_openbox import UnderOpenbox, prop
 
 # Start window buttons (the frame Demo is at 0, 0).
 CALENDAR = (px(780 + 1035 / 2), px(2520 + 375 / 2))
 CALENDAR2 = (px(780 + 1035 / 2), px(2880 + 375 / 2))
 TEXT1 = (px(2820) + 20, px(360) + 20)
+CALENDAR_CLIENT_HEIGHT = 3255  # twips, under the menu bar
 
 
 class PickerFromTheStartWindow(MarneTest):
@@ -23,11 +27,7 @@ class PickerFromTheStartWindow(MarneTest):
 
 
 class MonthCalendar(MarneTest):
-    def stacked_above(self, upper, lower):
-        order = self.stacking()
-        return order.index(upper) > order.index(lower)
-
-    def test_it_opens_beside_the_start_window_and_stay_on_top_keeps_it_above(self):
+    def test_it_opens_beside_the_start_window(self):
         start = self.find("Marne Demo")
         self.click(start, *CALENDAR)
         cal = self.find("Calendar")
@@ -36,27 +36,80 @@ class MonthCalendar(MarneTest):
         self.assertEqual(cy, sy)
         self.assertAlmostEqual(cx + cw / 2, sx, delta=1)
 
-        def toggle_stay_on_top():
-            self.click(cal, px(1500), px(300))  # on the year label
-            self.x("xdotool", "windowfocus", str(cal))
-            self.until(lambda: int(self.x("xdotool", "getwindowfocus")) == cal, message="focus on the calendar")
-            self.keys("alt+o", "s")
 
-        def bring_up_start():
-            # What a window manager does when the start window is clicked.
-            self.x("xdotool", "windowraise", str(start))
-            self.x("xdotool", "windowfocus", str(start))
-            self.until(lambda: int(self.x("xdotool", "getwindowfocus")) == start, message="focus on the start window")
+class StayOnTop(a11y.AccessibilityTest):
+    """Options > Stay on Top, chosen with Alt+O, S and with the mouse: the mark
+    a screen reader reads on the item, and the calendar kept above the start
+    window (under a window manager also its _NET_WM_STATE_ABOVE) while it is on."""
 
-        bring_up_start()
-        self.until(lambda: self.stacked_above(start, cal), message="start window above the calendar")
-        toggle_stay_on_top()
-        bring_up_start()
-        self.until(lambda: self.stacked_above(cal, start), message="calendar kept above")
-        toggle_stay_on_top()
-        # A window kept on top would come back above at every activation.
-        self.until(lambda: bring_up_start() or self.stacked_above(start, cal),
-                   message="start window above the calendar again")
+    def setUp(self):
+        super().setUp()
+        self.start = self.find("Marne Demo")
+        self.click(self.start, *CALENDAR)
+        self.cal = self.find("Calendar")
+        self.menu_bar = self.geometry(self.cal)[3] - px(CALENDAR_CLIENT_HEIGHT)
+
+    @staticmethod
+    def item_checked(nodes):
+        items = [n["checked"] for n in nodes if n["name"] == "Stay on Top"]
+        return items[0] if len(items) == 1 else None
+
+    @staticmethod
+    def active(caption):
+        def read(nodes):
+            frames = [n["active"] for n in nodes if len(n["path"]) == 1 and n["name"] == caption]
+            return frames[0] if len(frames) == 1 else None
+        return read
+
+    def bring_up(self, wid, caption):
+        """Raised and focused, as a click on it would do; returns once marne
+        has taken it as its active window."""
+        if getattr(self, "wm", ""):
+            self.x("xdotool", "windowactivate", "--sync", str(wid))
+        else:
+            self.x("xdotool", "windowraise", str(wid))
+            self.x("xdotool", "windowfocus", "--sync", str(wid))
+        self.read_until(self.active(caption), True, caption + " active")
+
+    def shown(self):
+        return set(self.x("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), check=False).split())
+
+    def choose_with_keys(self):
+        self.bring_up(self.cal, "Calendar")
+        self.keys("alt+o", "s")
+
+    def choose_with_the_mouse(self):
+        self.bring_up(self.cal, "Calendar")
+        before = self.shown()
+        self.click(self.cal, px(300), self.menu_bar // 2)  # "Options", the bar's first menu
+        popup = []
+        self.until(lambda: popup.extend(self.shown() - before) or popup, message="the Options menu")
+        _, _, w, h = self.geometry(int(popup[0]))
+        self.click(int(popup[0]), w // 2, h // 2)  # its only item
+
+    def above(self, upper, lower):
+        order = self.stacking()
+        return order.index(upper) > order.index(lower)
+
+    def test_the_item_switches_on_and_off_with_keys_and_mouse(self):
+        on = False
+        for choose in [self.choose_with_keys] * 3 + [self.choose_with_the_mouse] * 3:
+            on = not on
+            choose()
+            way = "%s, %s" % (choose.__name__, "on" if on else "off")
+            self.assertEqual(self.read_until(self.item_checked, on, "the mark, " + way), on)
+            if getattr(self, "wm", ""):
+                self.until(lambda: ("_NET_WM_STATE_ABOVE" in (prop(self.display, self.cal, "_NET_WM_STATE") or ""))
+                           == on, message="_NET_WM_STATE_ABOVE, " + way)
+            self.bring_up(self.start, "Marne Demo")
+            if on:
+                self.until(lambda: self.above(self.cal, self.start), message="the calendar kept above, " + way)
+            else:
+                self.assertTrue(self.above(self.start, self.cal), "the calendar kept above, " + way)
+
+
+class StayOnTopUnderOpenbox(UnderOpenbox, StayOnTop):
+    pass
 
 
 class Picker(MarneTest):

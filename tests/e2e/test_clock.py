@@ -1,5 +1,6 @@
 """The desk clock end to end: opened from the start window, dragged with the
-mouse, closed with Ctrl + right click or Quit, and CLOCK.INI read back."""
+mouse, closed with Ctrl + right click or Quit, CLOCK.INI read back, and the
+hints a window manager reads from the strip, bare and under openbox."""
 
 import os
 import signal
@@ -9,6 +10,7 @@ import subprocess
 import unittest
 
 from harness import MarneTest, px
+from under_openbox import UnderOpenbox, prop
 
 SCREEN_W, SCREEN_H = 1280, 1024
 # Buttons of the start window (in its frame Demo at 0, 0) and of "Clock Setup".
@@ -148,6 +150,41 @@ class ClockAlone(MarneTest):
         self.assertEqual(self.wait_exit(), 0)
         with open(ini) as f:
             self.assertEqual([(s, k) for s, k, _ in parse_ini(f.read())], KEY_ORDER)
+
+class DeskClockHints(MarneTest):
+    """What the strip asks of a window manager, read back with xprop: listed in
+    no task bar or pager, on every workspace, above other windows, no frame."""
+
+    args = ["--clock"]
+    EVERY_WORKSPACE = "4294967295"  # _NET_WM_DESKTOP 0xFFFFFFFF
+
+    def test_the_strip_skips_task_bars_and_pagers_and_shows_on_every_workspace(self):
+        strip = self.find("Clock")
+        managed = bool(getattr(self, "wm", ""))
+        if managed:
+            # The manager rewrites the state with what it honours once it has taken the window.
+            self.until(lambda: prop(self.display, strip, "_NET_FRAME_EXTENTS"), message="openbox to manage the strip")
+            self.assertEqual(prop(self.display, strip, "_NET_FRAME_EXTENTS"), "0, 0, 0, 0")
+        state = prop(self.display, strip, "_NET_WM_STATE") or ""
+        for atom in ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"]:
+            self.assertIn(atom, state)
+        self.assertTrue(prop(self.display, strip, "_NET_WM_DESKTOP") == self.EVERY_WORKSPACE
+                        or "_NET_WM_STATE_STICKY" in state, state)
+        workspaces = [0, 2, 0] if managed else [0]
+        for n in workspaces:
+            if managed:
+                self.x("xdotool", "set_desktop", str(n))
+                self.until(lambda: prop(self.display, None, "_NET_CURRENT_DESKTOP") == str(n),
+                           message="workspace %d" % n)
+            self.until(lambda: "IsViewable" in self.x("xwininfo", "-id", str(strip)),
+                       message="the strip shown on workspace %d" % n)
+        x, y, w, h = self.geometry(strip)
+        self.assertEqual((x, y), (px(int(SCREEN_W * 15 * 0.71)), px(int(SCREEN_H * 15 * 0.003))))
+        self.assertGreater(w, 16)
+
+
+class DeskClockHintsUnderOpenbox(UnderOpenbox, DeskClockHints):
+    pass
 
 
 if __name__ == "__main__":

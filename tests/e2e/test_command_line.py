@@ -99,6 +99,10 @@ class CommandLine(unittest.TestCase):
         table = r.stdout.split("Exit status:\n", 1)[1]
         for status in [0] + sorted(STATUSES.values()):
             self.assertRegex(table, r"(?m)^  %d  \S" % status, "exit status %d is not explained" % status)
+        # The borderless clock: how it opens its setup window and how it closes.
+        text = " ".join(r.stdout.split())
+        self.assertIn("a click (or a right-button release) on it opens its setup window", text)
+        self.assertIn("Ctrl with a right-button release on it closes it", text)
         r = run("--version", env=self.env)
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout, r"^marne \d+\.\d+")

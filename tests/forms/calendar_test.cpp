@@ -7,6 +7,8 @@
 #include "calendar/calendar.h"
 #include "platform/builtins.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScrollBar>
 
@@ -374,17 +376,50 @@ TEST_F(CalendarTest, OkAndClosingFromOutsideHideAndKeepEverything) {
     }
 }
 
-TEST_F(CalendarTest, StayOnTopTogglesTheCheckAndTheStacking) {
+TEST_F(CalendarTest, StayOnTopTogglesTheCheckAndTheStackingByMouseAndKeys) {
     today(1995, 1, 12);
     Calendar& c = open();
+    QWidget* window = windowOf(c);
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* options = bar->actions().value(0);
+    ASSERT_NE(options, nullptr);
+    QMenu* popup = options->menu();
+    QAction* item = popup->actions().value(0);
+    ASSERT_EQ(item->text(), "&Stay on Top");
+    struct Way {
+        const char* name;
+        std::function<void()> choose;
+    } ways[] = {
+        {"Alt+O, S",
+         [&] {
+             ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+             QTest::keyClick(window->windowHandle(), Qt::Key_O, Qt::AltModifier);
+             ASSERT_TRUE(popup->isVisible());
+             QTest::keyClick(popup, Qt::Key_S);
+         }},
+        {"mouse",
+         [&] {
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(options).center());
+             ASSERT_TRUE(popup->isVisible());
+             QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(item).center());
+         }},
+    };
     double left = c.left(), top = c.top();
-    for (bool on : {true, false, true}) {
-        c.menustay.raiseClick();
-        EXPECT_EQ(c.menustay.checked(), on);
-        EXPECT_EQ(bool(windowOf(c)->windowFlags() & Qt::WindowStaysOnTopHint), on);
-        EXPECT_TRUE(c.visible());
-        EXPECT_EQ(c.left(), left);
-        EXPECT_EQ(c.top(), top);
+    bool on = false;
+    for (const Way& way : ways) {
+        for (int i = 0; i < 3; ++i) {
+            on = !on;
+            way.choose();
+            settle();
+            EXPECT_FALSE(popup->isVisible()) << way.name;
+            EXPECT_EQ(c.menustay.checked(), on) << way.name << " " << i;
+            EXPECT_EQ(item->isChecked(), on) << way.name << " " << i << ": the mark drawn";
+            EXPECT_EQ(bool(window->windowFlags() & Qt::WindowStaysOnTopHint), on) << way.name;
+            EXPECT_TRUE(c.visible());
+            EXPECT_EQ(c.left(), left);
+            EXPECT_EQ(c.top(), top);
+        }
     }
 }
 

@@ -417,15 +417,25 @@ TEST_F(ClockTest, TheSizeBoxShowsTheSizeAndHideKeepsWhatIsNoSize) {
 }
 
 TEST_F(ClockTest, TheFontBoxSelectsTheClockFontOrNothingAndHideKeepsAnUnlistedName) {
+    putIni("[Typeface]\nFont=No Such Family 0x7f\n");
     FRM_Clock& c = clock();
     FRM_Opts& o = setup(c);
-    ASSERT_GT(o.CMB_Font.listCount(), 0);
-    EXPECT_EQ(o.CMB_Font.listCount(), screen().fontCount());
-    for (int i = 1; i < o.CMB_Font.listCount(); ++i)
-        EXPECT_LE(o.CMB_Font.list(i - 1), o.CMB_Font.list(i)) << "not sorted";
-    EXPECT_EQ(o.CMB_Font.listIndex(), -1) << "no such family here";
+    // Whatever fonts are installed: every screen font, in the box's own order,
+    // letters compared without regard to case.
+    std::vector<std::string> fonts, listed;
+    for (int i = 0; i < screen().fontCount(); ++i)
+        fonts.push_back(screen().fonts(i));
+    std::stable_sort(fonts.begin(), fonts.end(), [](const std::string& a, const std::string& b) {
+        return QString::compare(QString::fromStdString(a), QString::fromStdString(b),
+                                Qt::CaseInsensitive) < 0;
+    });
+    for (int i = 0; i < o.CMB_Font.listCount(); ++i)
+        listed.push_back(o.CMB_Font.list(i));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed, fonts);
+    EXPECT_EQ(o.CMB_Font.listIndex(), -1);
     o.BUT_OK.press();
-    EXPECT_EQ(ClockSettings.ClockFont, "MS Sans Serif");
+    EXPECT_EQ(ClockSettings.ClockFont, "No Such Family 0x7f");
 
     ClockSettings.ClockFont = o.CMB_Font.list(0);
     settle();

@@ -1,6 +1,7 @@
 // The forms engine's rules: nested Change and Click, unloading inside a
 // handler, modal show with timers ticking, End and the end of the program,
-// keys seen by the window first, buttons pressed as shown.
+// keys seen by the window first, buttons pressed as shown, the order of sorted
+// lists.
 #include "scripted.h"
 
 #include "app/center_form.h"
@@ -32,6 +33,8 @@ const FormSpec& probeLayout() {
             {.kind = Kind::Label, .name = "Cell", .index = 0, .caption = "0", .left = 60, .top = 1300, .width = 300, .height = 225},
             {.kind = Kind::Label, .name = "Cell", .index = 1, .caption = "1", .left = 420, .top = 1300, .width = 300, .height = 225},
             {.kind = Kind::Timer, .name = "Tick", .interval = 0},
+            {.kind = Kind::ComboBox, .name = "SortedCombo", .left = 60, .top = 1600, .width = 1300, .height = 300, .tabIndex = 4, .style = 2, .sorted = true},
+            {.kind = Kind::ListBox, .name = "SortedList", .left = 1500, .top = 1900, .width = 1400, .height = 450, .tabIndex = 5, .sorted = true},
         },
     };
     return layout;
@@ -43,7 +46,9 @@ class Probe : public Form {
     Probe()
         : Form(probeLayout()), Scroll(control<ScrollBar>("Scroll")),
           Check(control<CheckBox>("Check")), Button(control<CommandButton>("Button")),
-          Tick(control<Timer>("Tick")), Cell(array<Label>("Cell")) {
+          Tick(control<Timer>("Tick")), Cell(array<Label>("Cell")),
+          SortedCombo(control<ComboBox>("SortedCombo")),
+          SortedList(control<ListBox>("SortedList")) {
         Scroll.onChange(&Probe::Scroll_Change);
         Check.onClick(&Probe::Check_Click);
         Button.onClick(&Probe::Button_Click);
@@ -58,6 +63,8 @@ class Probe : public Form {
     CommandButton& Button;
     Timer& Tick;
     ControlArray<Label>& Cell;
+    ComboBox& SortedCombo;
+    ListBox& SortedList;
     std::function<void()> onButton;
     std::function<void()> onTick;
     int cancelUnload = 0;
@@ -281,6 +288,33 @@ TEST_F(EngineTest, ScreenAndFonts) {
     EXPECT_GT(screen().fontCount(), 0);
     EXPECT_EQ(resolveFamily("MS Sans Serif"), "Liberation Sans");
     EXPECT_EQ(resolveFamily("MS Serif"), "Liberation Serif");
+}
+
+TEST_F(EngineTest, SortedListsOrderTheirItemsWithoutRegardToCase) {
+    Probe& p = form<Probe>();
+    const std::vector<std::string> added = {"Nimbus Sans Narrow [UKWN]",
+                                            "nimbus mono",
+                                            "Zapf",
+                                            "Nimbus Sans [urw]",
+                                            "DejaVu Sans",
+                                            "dejavu sans",
+                                            "C059"};
+    const std::vector<std::string> sorted = {
+        "C059",        "DejaVu Sans",       "dejavu sans",
+        "nimbus mono", "Nimbus Sans [urw]", "Nimbus Sans Narrow [UKWN]",
+        "Zapf"};
+    auto items = [](auto& list) {
+        std::vector<std::string> v;
+        for (int i = 0; i < list.listCount(); ++i)
+            v.push_back(list.list(i));
+        return v;
+    };
+    for (const std::string& item : added) {
+        p.SortedCombo.addItem(item);
+        p.SortedList.addItem(item);
+    }
+    EXPECT_EQ(items(p.SortedCombo), sorted);
+    EXPECT_EQ(items(p.SortedList), sorted);
 }
 
 TEST_F(EngineTest, LayoutTwipsBecomePixels) {

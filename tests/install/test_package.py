@@ -211,6 +211,13 @@ class InstalledPackage(unittest.TestCase):
         for status in ("0", "1", "2", "3", "4"):
             self.assertIsNotNone(re.search(r"^ {7}" + status + r"\s+\S", page, re.M),
                                  f"exit status {status} is not explained")
+        # How the borderless clock is used, and the [Options] values it writes.
+        text = " ".join(page.replace("\u2010", "-").replace("\u2212", "-").split())
+        for words in ("A click on it (or a right-button release over it) opens its setup window",
+                      "Ctrl with a right-button release over it closes the clock",
+                      "0 hidden, any other value shown", "(-1 for a shown item when the key is missing)",
+                      "it writes 1 for each shown item"):
+            self.assertIn(words, text)
         for section, keys in CLOCK_KEYS.items():
             heading = r"\[" + section + r"\]\s+" + r",\s+".join(keys) + r"\n"
             self.assertIsNotNone(re.search(heading, page), f"[{section}] {keys} not explained")

@@ -872,7 +872,9 @@ void Timer::elapse() {
 // --- Menu ------------------------------------------------------------------
 
 Menu::Menu(Form& form, const MenuSpec& row, void* action)
-    : form_(form), name_(row.name), action_(action) {}
+    : form_(form), name_(row.name), action_(action), checked_(row.checked) {
+    showChecked();
+}
 
 static QAction* act(void* a) {
     return static_cast<QAction*>(a);
@@ -885,11 +887,16 @@ void Menu::setCaption(const std::string& c) {
     act(action_)->setText(qs(c));
 }
 bool Menu::checked() const {
-    return act(action_)->isChecked();
+    return checked_;
 }
 void Menu::setChecked(bool c) {
-    act(action_)->setCheckable(c);
-    act(action_)->setChecked(c);
+    checked_ = c;
+    showChecked();
+}
+// Checkable only while checked: an item never checked draws no empty box.
+void Menu::showChecked() {
+    act(action_)->setCheckable(checked_);
+    act(action_)->setChecked(checked_);
 }
 bool Menu::enabled() const {
     return act(action_)->isEnabled();
@@ -899,6 +906,9 @@ void Menu::setEnabled(bool e) {
 }
 
 void Menu::raiseClick() {
+    // Qt has toggled a checkable item before it reports the choice; the mark
+    // changes only when the handler says so.
+    showChecked();
     if (!click_ || !enabled())
         return;
     auto h = click_;

@@ -382,9 +382,11 @@ class Menu {
     void raiseClick();
 
   private:
+    void showChecked();
     Form& form_;
     std::string name_;
     void* action_; // the QAction
+    bool checked_; // what the handlers set; the QAction only shows it
     std::function<void()> click_;
 };
 

@@ -93,6 +93,7 @@ void Form::build() {
     window_ = new detail::FormWindow(*this, flagsFor(layout_));
     window_->setWindowTitle(QString::fromStdString(layout_.caption));
     window_->setObjectName(QString::fromStdString(layout_.name));
+    window_->hints = {.inTaskbar = layout_.showInTaskbar, .everyWorkspace = layout_.everyWorkspace};
     if (!layout_.icon.empty()) {
         Picture icon = Picture::fromResource(layout_.icon);
         if (!icon.empty())
@@ -112,9 +113,6 @@ void Form::build() {
                 QMenu* parent = tops.at(m.parent);
                 action = parent->addAction(QString::fromStdString(m.caption));
             }
-            // Checked is the handler's to change: Qt must not toggle it on a click.
-            action->setCheckable(m.checked);
-            action->setChecked(m.checked);
             action->setEnabled(m.enabled);
             action->setVisible(m.visible);
             auto menu = std::make_unique<Menu>(*this, m, action);

@@ -98,6 +98,8 @@ struct FormSpec {
     FontSpec font = {}; // empty: "MS Sans Serif" 8.25
     std::string icon = {};
     bool keyPreview = false;
+    bool showInTaskbar = true;   // false: neither task bars nor pagers list it
+    bool everyWorkspace = false; // shown on every workspace of the desktop
     std::vector<ControlSpec> controls = {};
     std::vector<MenuSpec> menus = {};
 };

@@ -162,6 +162,14 @@ void FormWindow::closeEvent(QCloseEvent* e) {
     Engine::get().unload(form_);
 }
 
+void FormWindow::setVisible(bool visible) {
+    // Window managers read the hints when the window is mapped, and drop them
+    // when it is withdrawn: written anew before every show.
+    if (visible && !isVisible())
+        writeWindowHints(*this, hints);
+    QWidget::setVisible(visible);
+}
+
 void FormWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     Engine::get().restack();

@@ -4,6 +4,7 @@
 
 #include "platform/forms/engine.h"
 #include "platform/forms/form.h"
+#include "platform/forms/window_hints.h"
 
 #include <QEventLoop>
 #include <QFont>
@@ -61,6 +62,8 @@ class FormWindow final : public QWidget {
     Form& form() const { return form_; }
     bool closingByEngine = false;
     Bridge* bridge;
+    WindowHints hints;
+    void setVisible(bool visible) override;
 
   protected:
     void closeEvent(QCloseEvent* e) override;
