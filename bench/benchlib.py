@@ -440,12 +440,15 @@ PEER_PACKAGES = [('Xvfb', 'xvfb'), ('dbus-daemon', 'dbus'), ('xcalc', 'x11-apps'
 
 def catalog(marne):
     """Every program a start-up table may hold, by name, with the peers each Marne
-    row is compared with."""
+    row is compared with.  'qt floor' is bench/qt_floor.cpp, built beside marne:
+    a plain Qt window with as many widgets as the start window."""
+    floor = os.path.join(os.path.dirname(marne), 'bench', 'qt_floor')
     progs = [
-        {'name': 'marne', 'argv': [marne], 'title': 'Marne Demo', 'peers': ['xcalc', 'galculator']},
-        {'name': 'marne --clock', 'argv': [marne, '--clock'], 'title': 'Clock', 'peers': ['xclock']},
+        {'name': 'marne', 'argv': [marne], 'title': 'Marne Demo', 'peers': ['qt floor', 'xcalc', 'galculator']},
+        {'name': 'marne --clock', 'argv': [marne, '--clock'], 'title': 'Clock', 'peers': ['qt floor', 'xclock']},
         {'name': 'marne --pick-date', 'argv': [marne, '--pick-date', '1/31/1994'],
-         'title': 'January, 1994', 'peers': ['zenity --calendar', 'yad --calendar']},
+         'title': 'January, 1994', 'peers': ['qt floor', 'zenity --calendar', 'yad --calendar']},
+        {'name': 'qt floor', 'argv': [floor], 'title': 'Qt floor'},
         # Not the start of a process: one more window in a running one, from the click.
         {'name': 'marne + calculator', 'argv': [marne], 'title': 'Marne Demo',
          'then': [CALCULATOR_BUTTON + ('Drag and Drop Calculator',)],
@@ -473,10 +476,10 @@ def available(names, marne):
     for name in names:
         p = dict(cat[name])
         exe = p['argv'][0]
-        if exe == marne:
-            if not os.access(marne, os.X_OK):
+        if os.path.isabs(exe):
+            if not os.access(exe, os.X_OK):
                 log('NOTE: %s is missing or not executable: build it first (make build); '
-                    'skipping %s.' % (marne, name))
+                    'skipping %s.' % (exe, name))
                 continue
         else:
             path = shutil.which(exe)
@@ -492,18 +495,31 @@ def med_range(values, fmt):
     return '%s (%s .. %s)' % (fmt % statistics.median(values), fmt % min(values), fmt % max(values))
 
 
-def startup_table(programs, results, errors):
+def startup_table(programs, repeats, errors):
     """Markdown lines: one row per program, then the ratios of each Marne row to its
-    peers.  Returns (lines, {name: (median ms, median MiB)})."""
-    lines = ['| program | runs | start-up to map, ms: median (range) | CPU to map, ms '
-             '| peak RSS, MiB: median (range) | private dirty, MiB |',
+    peers.  repeats: one {name: [run, ...]} per repeat (a fresh Xvfb each).  A row's
+    figure is the median of all its runs; the spread is the lowest and highest of the
+    repeats' own medians, so a figure's range says what the next run will show.
+    Returns (lines, {name: (median ms, median MiB)})."""
+    lines = ['| program | runs | start-up to map, ms: median (repeats\' medians) | CPU to map, ms '
+             '| peak RSS, MiB: median (repeats\' medians) | private dirty, MiB |',
              '|---|---:|---|---:|---|---:|']
     medians = {}
+
+    def spread(name, value):
+        per = [statistics.median(value(r) for r in rep[name]) for rep in repeats if rep.get(name)]
+        return per
+
+    def fmt(allv, per, f):
+        if len(per) > 1:
+            return '%s (%s .. %s)' % (f % statistics.median(allv), f % min(per), f % max(per))
+        return med_range(allv, f)
+
     for p in programs:
-        rs = results[p['name']]
+        rs = [r for rep in repeats for r in rep.get(p['name'], [])]
         if not rs:
             lines.append('| %s | 0 | no successful run: %s | | | |' % (
-                p['name'], '; '.join(sorted(set(errors[p['name']]))) or '?'))
+                p['name'], '; '.join(sorted(set(errors.get(p['name'], [])))) or '?'))
             continue
         ms = [r[0] for r in rs]
         mib = [r[1] / 1024.0 for r in rs]
@@ -513,16 +529,27 @@ def startup_table(programs, results, errors):
         cpus = [r[3] for r in rs if r[3] is not None]
         cpu = '%.1f' % statistics.median(cpus) if cpus and not p.get('then') else '-'
         lines.append('| %s | %d | %s%s | %s | %s | %.1f |' % (
-            p['name'], len(rs), med_range(ms, '%.1f'), note, cpu, med_range(mib, '%.1f'), private))
+            p['name'], len(rs), fmt(ms, spread(p['name'], lambda r: r[0]), '%.1f'), note, cpu,
+            fmt(mib, spread(p['name'], lambda r: r[1] / 1024.0), '%.1f'), private))
     ratios = []
     for p in programs:
         for peer in p.get('peers', []):
-            if p['name'] in medians and peer in medians:
-                (mt, mr), (pt, pr) = medians[p['name']], medians[peer]
-                time_ratio = ('%.2fx' % (mt / pt)) if not p.get('then') else '-'
-                ratios.append('| %s / %s | %s | %.2fx |' % (p['name'], peer, time_ratio, mr / pr))
+            if p['name'] not in medians or peer not in medians:
+                continue
+            per = [(statistics.median(r[0] for r in rep[p['name']]) / statistics.median(r[0] for r in rep[peer]),
+                    statistics.median(r[1] for r in rep[p['name']]) / statistics.median(r[1] for r in rep[peer]))
+                   for rep in repeats if rep.get(p['name']) and rep.get(peer)]
+            (mt, mr), (pt, pr) = medians[p['name']], medians[peer]
+
+            def ratio(whole, values):
+                if len(values) > 1:
+                    return '%.2fx (%.2f .. %.2f)' % (whole, min(values), max(values))
+                return '%.2fx' % whole
+            time_ratio = ratio(mt / pt, [t for t, _ in per]) if not p.get('then') else '-'
+            ratios.append('| %s / %s | %s | %s |' % (p['name'], peer, time_ratio,
+                                                    ratio(mr / pr, [m for _, m in per])))
     if ratios:
-        lines += ['', '| ratio of medians | start-up | peak RSS |', '|---|---:|---:|'] + ratios
+        lines += ['', '| ratio of medians (repeats\' ratios) | start-up | peak RSS |', '|---|---:|---:|'] + ratios
     return lines, medians
 
 
@@ -555,7 +582,7 @@ def startup_main(names, description, default_runs=7):
         log('Xvfb on %s; %d timed runs per program after one warm-up, settle %.2f s; taking turns: %s'
             % (session.display, args.runs, args.settle, ', '.join(p['name'] for p in programs)))
         results, errors = session.rounds(programs, args.runs, args.settle, args.timeout, args.verbose)
-        lines, medians = startup_table(programs, results, errors)
+        lines, medians = startup_table(programs, [results], errors)
         log()
         for line in lines:
             log(line)
