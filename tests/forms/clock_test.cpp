@@ -595,7 +595,7 @@ class OtherClock {
     folderlock::FolderLock lock_;
 };
 
-TEST_F(ClockTest, TheStartWindowTellsOfAnotherProcesssClockAndOpensNoSecond) {
+TEST_F(ClockTest, TheStartWindowTellsOfTheClockOfAnotherProcessAndOpensNoSecond) {
     marne1& m = form<marne1>();
     m.show();
     m.Command2.press();
