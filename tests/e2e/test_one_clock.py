@@ -2,7 +2,8 @@
 clock killed with SIGKILL and followed by a new one, and the start window's
 Clock button while `marne --clock` runs. The running clock is told apart by
 the window list, its process id and CLOCK.INI's bytes; that it came forward,
-by its strip flashing (pixels read back with xwd) and by the stacking order."""
+by its strip flashing (pixels read back from the X server) and by the
+stacking order."""
 
 import os
 import signal
@@ -10,8 +11,9 @@ import subprocess
 import time
 import unittest
 
+from Xlib import X, display as xdisplay, error as xerror
+
 from harness import BINARY, MarneTest, px
-from test_clock import pixel
 
 CLOCK = (px(1920 + 1095 / 2), px(2520 + 375 / 2))  # the start window's Clock button
 NAVY = (0, 0, 128)
@@ -25,8 +27,10 @@ class OneClock(MarneTest):
     def setUp(self):
         super().setUp()
         self.others = []
+        self.xlib = xdisplay.Display(self.display.name)
 
     def tearDown(self):
+        self.xlib.close()
         for p in self.others:
             if p.poll() is None:
                 p.kill()
@@ -75,9 +79,21 @@ class OneClock(MarneTest):
             self.fail("marne %s did not exit: %s" % (p.args[1:], self.strips()))
 
     def corner(self, wid):
-        raw = subprocess.run(["xwd", "-silent", "-id", str(wid)], env=self.display.env,
-                             capture_output=True, timeout=30).stdout
-        return pixel(raw, 1, 1) if raw else None
+        """(r, g, b) of the window's pixel at 1, 1; None while it cannot be read."""
+        try:
+            window = self.xlib.create_resource_object("window", wid)
+            visual_id = window.get_attributes().visual
+            raw = window.get_image(1, 1, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        except xerror.XError:
+            return None
+        visual = next(v for d in self.xlib.screen().allowed_depths for v in d.visuals if v.visual_id == visual_id)
+        order = "little" if self.xlib.display.info.image_byte_order == X.LSBFirst else "big"
+        value = int.from_bytes(raw[:4], order)
+
+        def channel(mask):
+            return (value & mask) >> ((mask & -mask).bit_length() - 1)
+
+        return channel(visual.red_mask), channel(visual.green_mask), channel(visual.blue_mask)
 
     def flashes(self, wid, background, timeout=10.0):
         """Waits until the strip shows its background inverted, then until it
