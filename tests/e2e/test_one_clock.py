@@ -8,7 +8,6 @@ stacking order."""
 import os
 import signal
 import subprocess
-import time
 import unittest
 
 from Xlib import X, display as xdisplay, error as xerror
