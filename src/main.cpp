@@ -432,6 +432,10 @@ int main(int argc, char** argv) {
         return pickDate(o);
 
     watchSignals(app);
+    if (o.clock && !ClaimClockFolder()) {
+        forms::shutdown();
+        return 0; // the running clock has been asked forward
+    }
     if (o.clock)
         forms::form<FRM_Clock>().show();
     else

@@ -7,6 +7,7 @@
 #include "calendar/frm_date.h"
 #include "clock/frm_clock.h"
 #include "clock/frm_opts.h"
+#include "platform/forms/dialogs.h"
 #include "platform/forms/engine.h"
 
 marne1::marne1()
@@ -60,8 +61,20 @@ void marne1::Command4_Click() {
     Text1.setText("The clock and calendar are provided as a bonus addon.");
 }
 
-void marne1::Command2_Click() {
+// The clock of this process, unless another process's clock keeps the
+// settings: a second strip would save over the first one's file.
+bool marne1::OpenClock() {
+    if (!ClaimClockFolder()) {
+        forms::MessageBox("The clock is already running.", forms::MB_ICONINFORMATION);
+        return false;
+    }
     forms::form<FRM_Clock>().show();
+    return true;
+}
+
+void marne1::Command2_Click() {
+    if (!OpenClock())
+        return;
     Command5.setVisible(true);
     Text1.setText("The clock and calendar are provided as a bonus.");
     Command5_Click();
@@ -69,8 +82,8 @@ void marne1::Command2_Click() {
 
 void marne1::Command5_Click() {
     // Settings edited with no clock running would be lost at its next load.
-    if (!forms::isLoaded<FRM_Clock>())
-        forms::form<FRM_Clock>().show();
+    if (!forms::isLoaded<FRM_Clock>() && !OpenClock())
+        return;
     FRM_Opts& opts = forms::form<FRM_Opts>();
     opts.show();
     placeBeside(opts, *this);

@@ -29,6 +29,7 @@ class marne1 final : public forms::Form {
     void Command6_Click();
     void Text1_MouseDown(int Button, int Shift, float X, float Y);
     void Text1_DragDrop(forms::Control& Source, float X, float Y);
+    bool OpenClock();
 };
 
 const forms::FormSpec& marne1Layout();

@@ -4,6 +4,7 @@
 #include "clock/clock_settings.h"
 #include "clock/frm_opts.h"
 #include "platform/builtins.h"
+#include "platform/folder_hold.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/engine.h"
 
@@ -23,7 +24,22 @@ double nowSerial() {
     return builtins::now().asNumber();
 }
 
+// Beside CLOCK.INI; the lock on it tells which process's clock keeps the folder.
+constexpr const char* LockFile = "CLOCK.LCK";
+constexpr int FlashTimes = 3;
+
 } // namespace
+
+bool ClaimClockFolder() {
+    if (forms::isLoaded<FRM_Clock>())
+        return true;
+    auto comeForward = [] {
+        if (forms::isLoaded<FRM_Clock>() && !forms::ending())
+            forms::form<FRM_Clock>().ComeForward();
+    };
+    return sys::HoldFolder(deskclock::IniFile().parent_path(), LockFile, comeForward) !=
+           folderlock::Outcome::HeldElsewhere;
+}
 
 FRM_Clock::FRM_Clock() : Form(FRM_ClockLayout()), Timer1(control<forms::Timer>("Timer1")) {
     Timer1.onTimer(&FRM_Clock::Timer1_Timer);
@@ -60,6 +76,12 @@ void FRM_Clock::Form_Load() {
 
 void FRM_Clock::Form_Unload(int&) {
     SaveSettings();
+    sys::ReleaseFolder(LockFile); // saved: the next clock may read it
+}
+
+void FRM_Clock::ComeForward() {
+    sys::BringWindowToTop(hWnd());
+    sys::FlashWindow(hWnd(), FlashTimes);
 }
 
 void FRM_Clock::Timer1_Timer() {

@@ -5,6 +5,10 @@
 // double click or a right release, closes on Ctrl + right release and rings
 // the one-shot alarm. It reads CLOCK.INI when it loads and writes it when it
 // opens the setup window and when it unloads (clock_settings.h).
+//
+// One clock runs per settings folder: ClaimClockFolder before the clock
+// opens; the process whose clock holds the folder keeps it until the clock
+// unloads, and brings its strip forward when another process asks.
 #pragma once
 
 #include "platform/forms/form.h"
@@ -21,6 +25,10 @@ class FRM_Clock final : public forms::Form {
 
     // The line last printed.
     const std::string& display() const { return Display; }
+
+    // Asked for by another process: the strip comes above the others and
+    // flashes, so that the user sees where it is.
+    void ComeForward();
 
   private:
     void Form_Load() override;
@@ -56,3 +64,9 @@ class FRM_Clock final : public forms::Form {
 };
 
 const forms::FormSpec& FRM_ClockLayout();
+
+// Whether this process may open its clock: true when its clock is open, when
+// it now holds the settings folder, or when no lock can be had there. False
+// when the clock of another process holds the folder; that clock has been
+// asked to come forward.
+bool ClaimClockFolder();

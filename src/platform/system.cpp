@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -148,6 +149,67 @@ void InvertRect(forms::DeviceContext hDC, const RECT& r) {
     if (!f || !f->loaded())
         return;
     f->surface()->invert(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+}
+
+void BringWindowToTop(forms::WindowHandle hWnd) {
+    forms::Form* f = formOf(hWnd);
+    if (f && f->loaded())
+        reinterpret_cast<QWidget*>(f->window())->raise();
+}
+
+namespace {
+
+// A window's flash, turned over every step; it lives on the window's client
+// area and goes with it.
+class Flash final : public QObject {
+  public:
+    static constexpr int StepMs = 200;
+
+    explicit Flash(forms::Form& f) : QObject(f.surface()), form_(f) {
+        setObjectName("flash");
+        timer_.setInterval(StepMs);
+        connect(&timer_, &QTimer::timeout, this, &Flash::step);
+    }
+    void start(int times) {
+        steps_ = 2 * times - (inverted_ ? 1 : 0);
+        if (!inverted_)
+            step();
+        timer_.start();
+    }
+
+  private:
+    void step() {
+        if (steps_ <= 0) {
+            timer_.stop();
+            setObjectName(QString()); // a flash asked for from now on is a new one
+            deleteLater();
+            return;
+        }
+        --steps_;
+        inverted_ = !inverted_;
+        if (inverted_)
+            form_.surface()->invert(form_.surface()->rect());
+        else
+            form_.refresh();
+    }
+
+    forms::Form& form_;
+    QTimer timer_;
+    int steps_ = 0;
+    bool inverted_ = false;
+};
+
+} // namespace
+
+void FlashWindow(forms::WindowHandle hWnd, int times) {
+    forms::Form* f = formOf(hWnd);
+    if (!f || !f->loaded() || times <= 0)
+        return;
+    auto* flash =
+        static_cast<Flash*>(f->surface()->findChild<QObject*>("flash", Qt::FindDirectChildrenOnly));
+    if (!flash)
+        flash = new Flash(*f);
+    flash->start(times);
 }
 
 } // namespace sys

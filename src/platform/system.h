@@ -1,6 +1,7 @@
 // Operating-system services the windows call: stacking above ordinary
-// windows, mouse capture, the pointer, free memory, the warning sound and
-// inverting a rectangle of a window until it is repainted.
+// windows, mouse capture, the pointer, free memory, the warning sound,
+// inverting a rectangle of a window until it is repainted, and showing the
+// user where a window is.
 #pragma once
 
 #include "platform/forms/form.h"
@@ -52,5 +53,13 @@ void setBeepSink(std::function<void(int type)> sink);
 
 // Inverts the rectangle (window pixels) until that area is repainted.
 void InvertRect(forms::DeviceContext hDC, const RECT& r);
+
+// Raises the window above the others of its band, without activating it.
+void BringWindowToTop(forms::WindowHandle hWnd);
+
+// Shows the window's client area inverted `times` times, for a moment each,
+// so that the user sees where the window is. Asked again while flashing, it
+// flashes as often again from there.
+void FlashWindow(forms::WindowHandle hWnd, int times);
 
 } // namespace sys

@@ -10,6 +10,7 @@
 #include "clock/frm_clock.h"
 #include "clock/frm_opts.h"
 #include "platform/builtins.h"
+#include "platform/folder_lock.h"
 #include "platform/system.h"
 
 #include <QCursor>
@@ -54,6 +55,12 @@ class TickingDialogs final : public Dialogs {
 
 class ClockTest : public SettingsTest {
   protected:
+    // Lets events run until done() holds, or a generous while has passed.
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
     ClockTest() { time = eveningOf5June(); }
     void putIni(const std::string& text) const {
         std::ofstream(iniPath(), std::ios::binary) << text;
@@ -585,6 +592,79 @@ TEST_F(ClockTest, OptionsWithTheClockClosedOpensTheClockFirst) {
     EXPECT_TRUE(form<FRM_Opts>().visible());
     form<FRM_Opts>().Command4.press();
     EXPECT_FALSE(isLoaded<FRM_Clock>());
+}
+
+// Another process's clock, as far as the settings folder can tell.
+class OtherClock {
+  public:
+    explicit OtherClock(const std::filesystem::path& folder) : lock_(folder, "CLOCK.LCK") {}
+    folderlock::Outcome outcome() const { return lock_.outcome(); }
+    int calls() { return lock_.takeCalls(); }
+
+  private:
+    folderlock::FolderLock lock_;
+};
+
+TEST_F(ClockTest, TheStartWindowTellsOfTheClockOfAnotherProcessAndOpensNoSecond) {
+    marne1& m = form<marne1>();
+    m.show();
+    m.Command2.press();
+    form<FRM_Opts>().Command4.press();
+    settle();
+    ASSERT_FALSE(isLoaded<FRM_Clock>());
+    const std::string text = m.Text1.text();
+    const auto saved = ini();
+    shown.clear();
+
+    OtherClock other(dir.path().toStdString());
+    ASSERT_EQ(other.outcome(), folderlock::Outcome::Held);
+    for (CommandButton* button : {&m.Command2, &m.Command5}) {
+        SCOPED_TRACE(button->name());
+        button->press();
+        settle();
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_EQ(shown[0].text, "The clock is already running.");
+        EXPECT_EQ(shown[0].type, MB_ICONINFORMATION);
+        EXPECT_EQ(shown[0].title, ApplicationTitle);
+        EXPECT_FALSE(isLoaded<FRM_Clock>());
+        EXPECT_FALSE(isLoaded<FRM_Opts>());
+        EXPECT_EQ(m.Text1.text(), text);
+        EXPECT_EQ(other.calls(), 1) << "the running clock was not asked forward";
+        shown.clear();
+    }
+    EXPECT_EQ(ini(), saved);
+}
+
+TEST_F(ClockTest, TheClockHoldsTheSettingsFolderUntilItClosesAndFlashesWhenAsked) {
+    marne1& m = form<marne1>();
+    m.show();
+    m.Command2.press();
+    FRM_Clock& c = clock();
+    const auto corner = [&] { return windowOf(c)->grab().toImage().pixelColor(1, 1); };
+    const QColor back(192, 192, 192), inverted(63, 63, 63);
+    ASSERT_EQ(corner(), back);
+
+    EXPECT_EQ(OtherClock(dir.path().toStdString()).outcome(), folderlock::Outcome::HeldElsewhere);
+    settle();
+    EXPECT_EQ(corner(), inverted) << "asked forward, the strip did not flash";
+    // Three flashes: back, inverted, back, inverted, back.
+    int flips = 0;
+    QColor last = inverted;
+    EXPECT_TRUE(waitFor([&] {
+        if (const QColor now = corner(); now != last) {
+            EXPECT_EQ(now, last == back ? inverted : back);
+            last = now;
+            ++flips;
+        }
+        return flips == 5;
+    }));
+    EXPECT_EQ(corner(), back);
+    EXPECT_TRUE(shown.empty());
+
+    form<FRM_Opts>().Command4.press();
+    ASSERT_FALSE(isLoaded<FRM_Clock>());
+    EXPECT_TRUE(ini());
+    EXPECT_EQ(OtherClock(dir.path().toStdString()).outcome(), folderlock::Outcome::Held);
 }
 
 TEST_F(ClockTest, DoneWritesNoSettingsFile) {

@@ -1,0 +1,29 @@
+// This process's hold on a settings folder (folder_lock.h), kept for as long
+// as a window works on what the folder keeps, with the calls of other
+// processes delivered on the event loop.
+//
+//   HoldFolder -> Held: the window opens; a later call runs onCall
+//              -> HeldElsewhere: the other holder was called; nothing opens
+//   ReleaseFolder when the window is done with the folder
+#pragma once
+
+#include "platform/folder_lock.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace sys {
+
+// Holds folder under lockFile (one hold per lock file name: holding another
+// folder lets the old one go). Held when this process holds it now, also
+// when it did already; onCall then runs on the user-interface thread each
+// time another process asks for the holder. HeldElsewhere: another process
+// holds it and has been asked. Unguarded: no lock can be had there.
+folderlock::Outcome HoldFolder(const std::filesystem::path& folder, const std::string& lockFile,
+                               std::function<void()> onCall);
+
+// Lets the folder held under lockFile go; nothing when none is held.
+void ReleaseFolder(const std::string& lockFile);
+
+} // namespace sys
