@@ -29,8 +29,8 @@ class MonthCalendar(MarneTest):
         start = self.find("Marne Demo")
         self.click(start, *CALENDAR)
         cal = self.find("Calendar")
-        sx, sy, _, _ = self.geometry(start)
-        cx, cy, cw, _ = self.geometry(cal)
+        sx, sy, _, _ = self.frame(start)
+        cx, cy, cw, _ = self.frame(cal)
         self.assertEqual(cy, sy)
         self.assertAlmostEqual(cx + cw / 2, sx, delta=1)
 
