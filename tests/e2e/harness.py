@@ -65,8 +65,8 @@ def read_property(display, name, wid=None):
 
 
 class WindowManager:
-    """A window manager on the display, with settings of its own: the user's
-    configuration never reaches the tests."""
+    """A window manager on the display, in a home of its own: as installed,
+    whatever the user running the tests has configured."""
 
     COMMANDS = {"openbox": ["openbox", "--sm-disable"]}
 
@@ -86,6 +86,7 @@ class WindowManager:
             if check and re.search(r"0x[0-9a-f]+", check):
                 break
             if self.proc.poll() is not None:
+                self.close()
                 raise RuntimeError("%s exited with %s" % (name, self.proc.returncode))
             if time.monotonic() > deadline:
                 self.close()

@@ -23,7 +23,8 @@ const std::string HelpText =
     "Use you right mouse button to Drag and drop from the calculator to the text box and back, "
     "drag and drop from the calculators display to the list box memory and back.";
 
-// Positions set on the offscreen platform read back off by its 2-pixel frame.
+// The offscreen platform moves a window placed across its screen's left or top
+// edge in by its 2-pixel frame.
 constexpr double FakeFrame = 30;
 
 class CalculatorTest : public WindowTest {
