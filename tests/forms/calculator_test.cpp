@@ -398,6 +398,9 @@ TEST_F(CalculatorTest, FileAboutIsModalAndTheCalculatorWaitsForIt) {
         ASSERT_TRUE(isLoaded<about>());
         about& a = form<about>();
         EXPECT_TRUE(windowOf(a)->isModal());
+        // The calculator's own dialog, and above it although it is kept on top.
+        EXPECT_EQ(windowOf(a)->windowHandle()->transientParent(), windowOf(c)->windowHandle());
+        EXPECT_TRUE(windowOf(a)->windowFlags() & Qt::WindowStaysOnTopHint);
         systemClick(c, c.number(5));
         EXPECT_EQ(c.Readout.caption(), "0.") << "a key worked under the modal About";
         a.Command1.press();
