@@ -22,19 +22,6 @@ namespace forms::detail {
 
 namespace {
 
-// A manager answers a frame request at once (openbox and IceWM within two
-// milliseconds); one that says it supports the request and stays silent costs
-// this much once per window, which is then placed as the last frame seen.
-constexpr auto FrameRequestLimit = std::chrono::milliseconds(250);
-
-// The native window of w, or 0 while it has none; never creates one.
-std::uint32_t nativeId(const QWidget& w) {
-    QWindow* win = w.windowHandle();
-    if (!win || !w.testAttribute(Qt::WA_WState_Created))
-        return 0;
-    return static_cast<std::uint32_t>(win->winId());
-}
-
 // The last frame seen round a window with a title bar, for a manager that
 // does not answer before mapping.
 std::optional<QMargins>& lastTitledFrame() {
@@ -54,6 +41,19 @@ void setExtents(FormWindow& w, const QMargins& m) {
 }
 
 #if QT_CONFIG(xcb)
+
+// A manager answers a frame request at once (openbox and IceWM within two
+// milliseconds); one that says it supports the request and stays silent costs
+// this much once per window, which is then placed as the last frame seen.
+constexpr auto FrameRequestLimit = std::chrono::milliseconds(250);
+
+// The native window of w, or 0 while it has none; never creates one.
+std::uint32_t nativeId(const QWidget& w) {
+    QWindow* win = w.windowHandle();
+    if (!win || !w.testAttribute(Qt::WA_WState_Created))
+        return 0;
+    return static_cast<std::uint32_t>(win->winId());
+}
 
 xcb_connection_t* connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
