@@ -1,5 +1,6 @@
 #include "platform/system.h"
 #include "platform/forms/widgets.h"
+#include "platform/forms/window_manager.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -37,6 +38,7 @@ int SetWindowPos(forms::WindowHandle hWnd, int insertAfter, int, int, int, int, 
             // hide and recreate it.
             w->overrideWindowFlags(wf);
             win->setFlags(wf);
+            forms::detail::describeTitleBar(*f->window()); // Qt has just rewritten them
         } else {
             w->setWindowFlags(wf);
         }

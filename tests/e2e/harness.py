@@ -1,7 +1,12 @@
 """Drives the real build/marne on a private Xvfb display, as a person would:
 xdotool moves the pointer, clicks and types; xclip reads the clipboard;
-xwininfo tells the stacking order. Each test gets its own display and
-settings folder and removes them when it ends."""
+xwininfo and xprop tell geometry and stacking. Each test gets its own display
+and settings folder and removes them when it ends.
+
+MARNE_E2E_WM names the window manager started on the display before marne:
+empty for a bare X server, or "openbox". Under a manager a window's position
+and size are its frame's (frame()), stacking is the manager's
+(_NET_CLIENT_LIST_STACKING), and measuring waits until the frame is there."""
 
 import os
 import re
@@ -13,7 +18,9 @@ import time
 import unittest
 
 BINARY = os.environ.get("MARNE_BINARY", "build/marne")
+WM = os.environ.get("MARNE_E2E_WM", "")
 TWIPS = 15  # twips per pixel
+STARTUP_TIMEOUT = 10.0  # seconds for a window manager to come up; a limit, not a measurement
 
 
 def px(twips):
@@ -46,21 +53,85 @@ class Display:
         self.proc.wait(timeout=10)
 
 
+def read_property(display, name, wid=None):
+    """A property of the window (of the root when wid is None) as xprop prints
+    its value, or None when the window does not have it."""
+    where = ["-root"] if wid is None else ["-id", str(wid)]
+    out = display.run("xprop", "-notype", *where, name, check=False).stdout
+    m = re.match(re.escape(name) + r"\s*[:=]\s*(.*)$", out, re.S)
+    if not m or m.group(1).strip() in ("not found.", "no such atom on any window."):
+        return None
+    return m.group(1).strip()
+
+
+class WindowManager:
+    """A window manager on the display, in a home of its own: as installed,
+    whatever the user running the tests has configured."""
+
+    COMMANDS = {"openbox": ["openbox", "--sm-disable"]}
+
+    def __init__(self, name, display):
+        if name not in self.COMMANDS:
+            raise RuntimeError("unknown window manager %r (MARNE_E2E_WM)" % name)
+        self.name = name
+        self.home = tempfile.mkdtemp(prefix="marne-e2e-wm-")
+        env = dict(display.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_CACHE_HOME=os.path.join(self.home, "cache"), XDG_DATA_HOME=os.path.join(self.home, "data"))
+        self.proc = subprocess.Popen(self.COMMANDS[name], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Up once it names its check window on the root, as EWMH says.
+        deadline = time.monotonic() + STARTUP_TIMEOUT
+        while True:
+            check = read_property(display, "_NET_SUPPORTING_WM_CHECK")
+            if check and re.search(r"0x[0-9a-f]+", check):
+                break
+            if self.proc.poll() is not None:
+                self.close()
+                raise RuntimeError("%s exited with %s" % (name, self.proc.returncode))
+            if time.monotonic() > deadline:
+                self.close()
+                raise RuntimeError("%s did not come up" % name)
+            time.sleep(0.05)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait(timeout=10)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 class MarneTest(unittest.TestCase):
-    """Starts marne on a fresh display; self.find(caption) waits for a window."""
+    """Starts marne on a fresh display, under the window manager MARNE_E2E_WM
+    names (self.wm, empty when bare); self.find(caption) waits for a window."""
 
     args = []
     environment = {}  # more variables for marne
     stdout = subprocess.PIPE  # where marne's standard output goes
+    wm = WM
 
     def setUp(self):
         self.display = Display()
+        self.manager = None
+        if self.wm:
+            try:
+                self.manager = WindowManager(self.wm, self.display)
+            except BaseException:
+                self.display.close()
+                raise
         self.config = tempfile.mkdtemp(prefix="marne-e2e-")
         # Qt warns on standard error when it has none.
         self.runtime = tempfile.mkdtemp(prefix="marne-run-")
         env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb",
                    XDG_RUNTIME_DIR=self.runtime)
-        env.update(self.services())
+        try:
+            env.update(self.services())
+        except BaseException:
+            self.close_display()
+            raise
         env.update(self.environment)
         self.proc = subprocess.Popen([BINARY] + self.args, env=env,
                                      stdout=self.stdout, stderr=subprocess.PIPE, text=True)
@@ -77,6 +148,11 @@ class MarneTest(unittest.TestCase):
         for pipe in (self.proc.stdout, self.proc.stderr):
             if pipe:
                 pipe.close()
+        self.close_display()
+
+    def close_display(self):
+        if self.manager:
+            self.manager.close()
         self.display.close()
         shutil.rmtree(self.config, ignore_errors=True)
         shutil.rmtree(self.runtime, ignore_errors=True)
@@ -96,15 +172,57 @@ class MarneTest(unittest.TestCase):
             time.sleep(0.05)
         self.fail("no window %r" % caption)
 
+    def visible(self, caption):
+        """Whether a window titled caption is shown."""
+        return bool(self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(caption), check=False))
+
     def geometry(self, wid):
+        """The client area: absolute x, y and its width, height (pixels)."""
         out = self.x("xwininfo", "-id", str(wid))
         get = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))
         return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
 
+    def property(self, wid, name):
+        """A window property as xprop prints its value, or None."""
+        return read_property(self.display, name, wid)
+
+    def framed(self, wid):
+        """Whether the manager has put its frame round the window (reparented
+        it and said how wide the frame is); always so on a bare server."""
+        if not self.wm:
+            return True
+        tree = self.x("xwininfo", "-children", "-id", str(wid), check=False)
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
+        return bool(parent and root and parent.group(1) != root.group(1)
+                    and self.property(wid, "_NET_FRAME_EXTENTS"))
+
+    def extents(self, wid):
+        """The frame's left, right, top, bottom widths (pixels), once framed."""
+        if not self.wm:
+            return 0, 0, 0, 0
+        self.until(lambda: self.framed(wid), message="the frame of window %d" % wid)
+        return tuple(int(v) for v in self.property(wid, "_NET_FRAME_EXTENTS").split(","))
+
+    def frame(self, wid):
+        """The window's outer rectangle x, y, width, height (pixels): its
+        manager's frame, or the window itself on a bare server."""
+        left, right, top, bottom = self.extents(wid)
+        x, y, w, h = self.geometry(wid)
+        return x - left, y - top, w + left + right, h + top + bottom
+
     def stacking(self):
-        """Top-level window ids from bottom to top (xwininfo lists the top first)."""
+        """Top-level window ids from bottom to top: the manager's list when there
+        is one, else the root's children (xwininfo lists the top first)."""
+        if self.wm:
+            ids = read_property(self.display, "_NET_CLIENT_LIST_STACKING") or ""
+            return [int(m, 16) for m in re.findall(r"0x[0-9a-f]+", ids)]
         out = self.x("xwininfo", "-root", "-children")
         return [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)][::-1]
+
+    def above(self, upper, lower):
+        order = self.stacking()
+        return upper in order and lower in order and order.index(upper) > order.index(lower)
 
     def click(self, wid, x, y, button=1):
         self.x("xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", str(button))

@@ -63,7 +63,6 @@ class AccessibilityTest(MarneTest):
             return self.start_buses()
         except BaseException:
             self.stop_buses()
-            self.display.close()
             raise
 
     def start_buses(self):

@@ -29,6 +29,8 @@ LIST1 = (3600, 180, 1935, 1980)
 # The start window: the Calculator button and the text box, in the frame at 0, 0.
 COMMAND3 = (3660, 2640, 1095, 375)
 TEXT1 = (2820, 360, 3795, 1995)
+# The About window's "Ok - fine!", in window pixels.
+ABOUT_OK = (px(1260 + 1815 / 2), px(2400 + 495 / 2))
 
 
 def centre(rect):
@@ -91,13 +93,30 @@ class Calculator(MarneTest):
         self.x("xdotool", "mouseup", "3")
 
     def test_opens_beside_the_start_window_and_stays_above_it(self):
-        sx, sy, _, _ = self.geometry(self.start)
-        cx, cy, cw, _ = self.geometry(self.calc)
+        sx, sy, _, _ = self.frame(self.start)
+        cx, cy, cw, _ = self.frame(self.calc)
         self.assertEqual(cy, sy)
         self.assertAlmostEqual(cx, sx - cw / 2, delta=1)
         self.click(self.start, *centre(TEXT1))
-        order = self.stacking()
-        self.assertGreater(order.index(self.calc), order.index(self.start), "calculator below the start window")
+        self.assertTrue(self.above(self.calc, self.start), "calculator below the start window")
+        self.assertEqual(self.copied(), "0.")
+
+    def test_about_opens_above_the_calculator_and_its_button_closes_it(self):
+        # The About window of the start closed first; then the calculator, kept
+        # above other windows, moved to the screen's corner, where About opens.
+        first = self.find("About")
+        self.click(first, *ABOUT_OK)
+        self.until(lambda: not self.visible("About"), message="the first About window to close")
+        left, _, top, _ = self.extents(self.calc)
+        before = self.frame(self.calc)
+        self.x("xdotool", "windowmove", str(self.calc), str(left), str(top))
+        self.until(lambda: self.frame(self.calc) != before, message="the calculator to move")
+        self.x("xdotool", "windowfocus", "--sync", str(self.calc))
+        self.keys("alt+f", "Up", "Return")  # File > About, the menu's last item
+        about = self.find("About")
+        self.until(lambda: self.above(about, self.calc), message="About above the calculator")
+        self.click(about, *ABOUT_OK)
+        self.until(lambda: not self.visible("About"), message="About to close")
         self.assertEqual(self.copied(), "0.")
 
     def test_keys_and_chains(self):
@@ -117,8 +136,7 @@ class Calculator(MarneTest):
         box = self.find("Marne Calc")
         self.x("xdotool", "windowfocus", "--sync", str(box))
         self.keys("Return")
-        self.until(lambda: not self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Calc$", check=False),
-                   message="the message box to close")
+        self.until(lambda: not self.visible("Marne Calc"), message="the message box to close")
         self.assertEqual(self.copied(), "8.")
         self.press("+ 1 =")
         self.assertEqual(self.copied(), "9")
@@ -157,13 +175,12 @@ class Calculator(MarneTest):
         # only once Trace has been pressed.
         def note_asks():
             self.keys("alt+n")
-            return self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Calc$", check=False)
+            return self.visible("Marne Calc")
         self.until(note_asks, message="Note's input box")
         box = self.find("Marne Calc")
         self.x("xdotool", "windowfocus", "--sync", str(box))
         self.keys("1", "2", "plus", "Escape")  # typed into the box, not on the calculator
-        self.until(lambda: not self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Calc$", check=False),
-                   message="the input box to close")
+        self.until(lambda: not self.visible("Marne Calc"), message="the input box to close")
         self.assertEqual(self.typed_display(""), "5.")
 
     def typed_display(self, keys):

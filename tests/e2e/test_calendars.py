@@ -7,7 +7,6 @@ import unittest
 
 import test_accessibility as a11y
 from harness import MarneTest, px
-from under_openbox import UnderOpenbox, prop
 
 # Start window buttons (the frame Demo is at 0, 0).
 CALENDAR = (px(780 + 1035 / 2), px(2520 + 375 / 2))
@@ -31,8 +30,8 @@ class MonthCalendar(MarneTest):
         start = self.find("Marne Demo")
         self.click(start, *CALENDAR)
         cal = self.find("Calendar")
-        sx, sy, _, _ = self.geometry(start)
-        cx, cy, cw, _ = self.geometry(cal)
+        sx, sy, _, _ = self.frame(start)
+        cx, cy, cw, _ = self.frame(cal)
         self.assertEqual(cy, sy)
         self.assertAlmostEqual(cx + cw / 2, sx, delta=1)
 
@@ -87,10 +86,6 @@ class StayOnTop(a11y.AccessibilityTest):
         _, _, w, h = self.geometry(int(popup[0]))
         self.click(int(popup[0]), w // 2, h // 2)  # its only item
 
-    def above(self, upper, lower):
-        order = self.stacking()
-        return order.index(upper) > order.index(lower)
-
     def test_the_item_switches_on_and_off_with_keys_and_mouse(self):
         on = False
         for choose in [self.choose_with_keys] * 3 + [self.choose_with_the_mouse] * 3:
@@ -98,18 +93,14 @@ class StayOnTop(a11y.AccessibilityTest):
             choose()
             way = "%s, %s" % (choose.__name__, "on" if on else "off")
             self.assertEqual(self.read_until(self.item_checked, on, "the mark, " + way), on)
-            if getattr(self, "wm", ""):
-                self.until(lambda: ("_NET_WM_STATE_ABOVE" in (prop(self.display, self.cal, "_NET_WM_STATE") or ""))
+            if self.wm:
+                self.until(lambda: ("_NET_WM_STATE_ABOVE" in (self.property(self.cal, "_NET_WM_STATE") or ""))
                            == on, message="_NET_WM_STATE_ABOVE, " + way)
             self.bring_up(self.start, "Marne Demo")
             if on:
                 self.until(lambda: self.above(self.cal, self.start), message="the calendar kept above, " + way)
             else:
                 self.assertTrue(self.above(self.start, self.cal), "the calendar kept above, " + way)
-
-
-class StayOnTopUnderOpenbox(UnderOpenbox, StayOnTop):
-    pass
 
 
 class Picker(MarneTest):

@@ -9,8 +9,7 @@ import struct
 import subprocess
 import unittest
 
-from harness import MarneTest, px
-from under_openbox import UnderOpenbox, prop
+from harness import MarneTest, px, read_property
 
 SCREEN_W, SCREEN_H = 1280, 1024
 # Buttons of the start window (in its frame Demo at 0, 0) and of "Clock Setup".
@@ -66,8 +65,7 @@ class Clock(MarneTest):
         return start, self.find("Clock"), self.find("Clock Setup")
 
     def gone(self, caption):
-        out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(caption), check=False)
-        return out == ""
+        return not self.visible(caption)
 
     def ctrl_right_click(self, wid, x, y):
         self.x("xdotool", "mousemove", "--window", str(wid), str(x), str(y),
@@ -75,12 +73,12 @@ class Clock(MarneTest):
 
     def test_clock_opens_at_the_default_place_and_quit_writes_all_nine_keys(self):
         start, strip, setup = self.open_clock()
-        x, y, w, h = self.geometry(strip)
+        x, y, w, h = self.frame(strip)
         self.assertAlmostEqual(x, px(int(SCREEN_W * 15 * 0.71)), delta=1)
         self.assertAlmostEqual(y, px(int(SCREEN_H * 15 * 0.003)), delta=1)
         self.assertGreater(w, 16)
-        sx, sy, _, _ = self.geometry(start)
-        ox, oy, ow, _ = self.geometry(setup)
+        sx, sy, _, _ = self.frame(start)
+        ox, oy, ow, _ = self.frame(setup)
         self.assertEqual(oy, sy)
         self.assertAlmostEqual(ox, sx - ow / 2, delta=1)
         self.assertFalse(os.path.exists(self.ini_path()), "opening wrote CLOCK.INI")
@@ -100,14 +98,14 @@ class Clock(MarneTest):
 
     def test_a_dragged_strip_is_saved_where_it_was_dropped_and_read_back(self):
         start, strip, setup = self.open_clock()
-        x0, y0, w, h = self.geometry(strip)
+        x0, y0, w, h = self.frame(strip)
         grab = (w // 2, h // 2)
         self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
         for i in range(1, 6):
             self.x("xdotool", "mousemove", str(x0 + grab[0] - 60 * i), str(y0 + grab[1] + 40 * i))
-        self.until(lambda: self.geometry(strip)[:2] == (x0 - 300, y0 + 200), message="the strip to follow")
+        self.until(lambda: self.frame(strip)[:2] == (x0 - 300, y0 + 200), message="the strip to follow")
         self.x("xdotool", "mouseup", "1")
-        x, y, _, _ = self.geometry(strip)
+        x, y, _, _ = self.frame(strip)
         self.assertEqual((x, y), (x0 - 300, y0 + 200))
 
         self.ctrl_right_click(strip, *grab)
@@ -119,13 +117,13 @@ class Clock(MarneTest):
         # Opened again, the clock comes back where it was left.
         self.click(start, *CLOCK)
         again = self.find("Clock")
-        self.assertEqual(self.geometry(again)[:2], (x, y))
+        self.assertEqual(self.frame(again)[:2], (x, y))
 
     def test_a_stored_position_and_colours_are_read_back(self):
         with open(self.ini_path(), "w") as f:
             f.write("[Position]\nTop=1500\nLeft=3000\n[Colour]\nBackground=8388608\nForeground=65535\n")
         _, strip, _ = self.open_clock()
-        x, y, w, h = self.geometry(strip)
+        x, y, w, h = self.frame(strip)
         self.assertEqual((x, y), (200, 100))
 
         # The strip's background, at a corner the centred line leaves free.
@@ -160,31 +158,27 @@ class DeskClockHints(MarneTest):
 
     def test_the_strip_skips_task_bars_and_pagers_and_shows_on_every_workspace(self):
         strip = self.find("Clock")
-        managed = bool(getattr(self, "wm", ""))
+        managed = bool(self.wm)
         if managed:
             # The manager rewrites the state with what it honours once it has taken the window.
-            self.until(lambda: prop(self.display, strip, "_NET_FRAME_EXTENTS"), message="openbox to manage the strip")
-            self.assertEqual(prop(self.display, strip, "_NET_FRAME_EXTENTS"), "0, 0, 0, 0")
-        state = prop(self.display, strip, "_NET_WM_STATE") or ""
+            self.until(lambda: self.property(strip, "_NET_FRAME_EXTENTS"), message="openbox to manage the strip")
+            self.assertEqual(self.property(strip, "_NET_FRAME_EXTENTS"), "0, 0, 0, 0")
+        state = self.property(strip, "_NET_WM_STATE") or ""
         for atom in ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"]:
             self.assertIn(atom, state)
-        self.assertTrue(prop(self.display, strip, "_NET_WM_DESKTOP") == self.EVERY_WORKSPACE
+        self.assertTrue(self.property(strip, "_NET_WM_DESKTOP") == self.EVERY_WORKSPACE
                         or "_NET_WM_STATE_STICKY" in state, state)
         workspaces = [0, 2, 0] if managed else [0]
         for n in workspaces:
             if managed:
                 self.x("xdotool", "set_desktop", str(n))
-                self.until(lambda: prop(self.display, None, "_NET_CURRENT_DESKTOP") == str(n),
+                self.until(lambda: read_property(self.display, "_NET_CURRENT_DESKTOP") == str(n),
                            message="workspace %d" % n)
             self.until(lambda: "IsViewable" in self.x("xwininfo", "-id", str(strip)),
                        message="the strip shown on workspace %d" % n)
         x, y, w, h = self.geometry(strip)
         self.assertEqual((x, y), (px(int(SCREEN_W * 15 * 0.71)), px(int(SCREEN_H * 15 * 0.003))))
         self.assertGreater(w, 16)
-
-
-class DeskClockHintsUnderOpenbox(UnderOpenbox, DeskClockHints):
-    pass
 
 
 if __name__ == "__main__":

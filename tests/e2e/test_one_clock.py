@@ -160,13 +160,6 @@ class OneClock(MarneTest):
         self.assertIsNone(self.proc.poll(), "the running clock went")
         self.assertEqual(self.ini_state(), before, "CLOCK.INI touched")
 
-    def above(self, upper, lower):
-        order = self.stacking()
-        return order.index(upper) > order.index(lower)
-
-    def visible(self, caption):
-        return bool(self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % caption, check=False))
-
 
 if __name__ == "__main__":
     unittest.main()

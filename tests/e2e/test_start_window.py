@@ -1,5 +1,7 @@
-"""The start window and the About window, end to end."""
+"""The start window and the About window, end to end; what every window's
+title bar offers, as the window manager is told."""
 
+import re
 import signal
 import unittest
 
@@ -10,17 +12,43 @@ TEXT1 = (px(2820) + 20, px(360) + 20)
 DONE = (px(5340 + 1215 / 2), px(2760 + 435 / 2))
 
 
+def button(left, top, width, height):
+    return px(left + width / 2), px(top + height / 2)
+
+
+CALENDAR2 = button(780, 2880, 1035, 375)
+CALENDAR = button(780, 2520, 1035, 375)
+CLOCK = button(1920, 2520, 1095, 375)
+CALCULATOR = button(3660, 2640, 1095, 375)
+
+# _MOTIF_WM_HINTS is flags, functions, decorations, input mode, status.
+MWM_FUNCTIONS, MWM_DECORATIONS = 0x1, 0x2
+FUNC_RESIZE, FUNC_MOVE, FUNC_MINIMIZE, FUNC_MAXIMIZE, FUNC_CLOSE = 0x2, 0x4, 0x8, 0x10, 0x20
+DECOR_BORDER, DECOR_RESIZEH, DECOR_TITLE, DECOR_MENU, DECOR_MINIMIZE, DECOR_MAXIMIZE = 0x2, 0x4, 0x8, 0x10, 0x20, 0x40
+
+# Every framed window: fixed size, no minimise or maximise button; a control
+# box (system menu and close) or none. In the order they are opened, so that
+# no window covers the start window's next button.
+WINDOWS = [
+    ("Marne Demo", None, True),
+    ("About", None, True),
+    ("December, 1899", CALENDAR2, True),
+    ("Calendar", CALENDAR, False),
+    ("Clock Setup", CLOCK, False),
+    ("Drag and Drop Calculator", CALCULATOR, True),
+]
+
+
 class StartWindow(MarneTest):
     def test_start_window_is_centred_above_the_about_window(self):
         start = self.find("Marne Demo")
         about = self.find("About")
-        x, y, w, h = self.geometry(start)
+        x, y, w, h = self.frame(start)
         self.assertAlmostEqual(x, (1280 - w) / 2, delta=1)
         self.assertAlmostEqual(y, (1024 - h) / 2, delta=1)
-        ax, ay, _, _ = self.geometry(about)
+        ax, ay, _, _ = self.frame(about)
         self.assertEqual((ax, ay), (px(200), px(200)))
-        order = self.stacking()
-        self.assertGreater(order.index(start), order.index(about), "start window not above About")
+        self.assertTrue(self.above(start, about), "start window not above About")
         self.until(lambda: int(self.x("xdotool", "getwindowfocus")) == start, message="focus on the start window")
 
     def test_right_drag_from_the_text_box_into_itself_doubles_the_text(self):
@@ -41,6 +69,37 @@ class StartWindow(MarneTest):
         self.find("Marne Demo")
         self.proc.send_signal(signal.SIGTERM)
         self.assertEqual(self.wait_exit(), 0)
+
+
+class TitleBars(MarneTest):
+    def test_fixed_windows_ask_for_no_resizing_and_only_their_own_buttons(self):
+        start = self.find("Marne Demo")
+        for caption, opener, box in WINDOWS:
+            if opener:
+                self.click(start, *opener)
+            wid = self.find(caption)
+            with self.subTest(window=caption):
+                hints = [int(v, 16) for v in self.property(wid, "_MOTIF_WM_HINTS").split(",")]
+                flags, functions, decorations = hints[:3]
+                self.assertEqual(flags & (MWM_FUNCTIONS | MWM_DECORATIONS), MWM_FUNCTIONS | MWM_DECORATIONS)
+                self.assertEqual(functions, FUNC_MOVE | (FUNC_CLOSE if box else 0), hex(functions))
+                self.assertEqual(decorations, DECOR_BORDER | DECOR_TITLE | (DECOR_MENU if box else 0),
+                                 hex(decorations))
+
+                sizes = self.property(wid, "WM_NORMAL_HINTS")
+                _, _, w, h = self.geometry(wid)
+                for bound in ("minimum", "maximum"):
+                    m = re.search(r"program specified %s size: (\d+) by (\d+)" % bound, sizes)
+                    self.assertIsNotNone(m, sizes)
+                    self.assertEqual((int(m.group(1)), int(m.group(2))), (w, h), bound)
+
+                if self.wm:
+                    # What the manager made of them (openbox keeps minimise and
+                    # close whatever the hints say).
+                    self.until(lambda: self.property(wid, "_NET_WM_ALLOWED_ACTIONS"), message="allowed actions")
+                    actions = self.property(wid, "_NET_WM_ALLOWED_ACTIONS")
+                    self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", actions)
+                    self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
 
 
 if __name__ == "__main__":

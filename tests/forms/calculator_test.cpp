@@ -24,7 +24,8 @@ const std::string HelpText =
     "Use you right mouse button to Drag and drop from the calculator to the text box and back, "
     "drag and drop from the calculators display to the list box memory and back.";
 
-// Positions set on the offscreen platform read back off by its 2-pixel frame.
+// The offscreen platform moves a window placed across its screen's left or top
+// edge in by its 2-pixel frame.
 constexpr double FakeFrame = 30;
 
 class CalculatorTest : public WindowTest {
@@ -551,6 +552,9 @@ TEST_F(CalculatorTest, FileAboutIsModalAndTheCalculatorWaitsForIt) {
         ASSERT_TRUE(isLoaded<about>());
         about& a = form<about>();
         EXPECT_TRUE(windowOf(a)->isModal());
+        // The calculator's own dialog, and above it although it is kept on top.
+        EXPECT_EQ(windowOf(a)->windowHandle()->transientParent(), windowOf(c)->windowHandle());
+        EXPECT_TRUE(windowOf(a)->windowFlags() & Qt::WindowStaysOnTopHint);
         systemClick(c, c.number(5));
         EXPECT_EQ(c.Readout.caption(), "0.") << "a key worked under the modal About";
         a.Command1.press();

@@ -41,9 +41,10 @@ TEST_F(StartWindowTest, LoadShowsAboutAndCentresTheStartWindowWithFocusInTheText
     EXPECT_TRUE(a.visible());
     EXPECT_NEAR(a.left(), 200, 15);
     EXPECT_NEAR(a.top(), 200, 15);
-    // Centred while loading, before any frame is known: by its client size.
-    EXPECT_NEAR(m.left(), screen().width() / 2 - m.scaleWidth() / 2, 15);
-    EXPECT_NEAR(m.top(), screen().height() / 2 - m.scaleHeight() / 2, 15);
+    // Centred while loading, by its frame: known before the window is first shown.
+    EXPECT_NEAR(m.left(), screen().width() / 2 - m.width() / 2, 15);
+    EXPECT_NEAR(m.top(), screen().height() / 2 - m.height() / 2, 15);
+    EXPECT_GT(m.width(), m.scaleWidth()); // the platform's frame is counted
     EXPECT_EQ(QApplication::focusWidget(), widgetOf(m.Text1));
     EXPECT_EQ(m.caption(), "Marne Demo");
     EXPECT_FALSE(m.Command5.visible());

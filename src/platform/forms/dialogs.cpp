@@ -1,4 +1,5 @@
 #include "platform/forms/dialogs.h"
+#include "platform/forms/widgets.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +12,13 @@ namespace {
 
 QWidget* activeParent() {
     return QApplication::activeWindow();
+}
+
+// A box is transient for the active window (Qt gives a dialog with a parent
+// that hint) and, while a window of the program is kept on top, above it too.
+void keepAbove(QDialog& box) {
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, detail::Engine::get().anyTopmostShown());
 }
 
 class QtDialogs final : public Dialogs {
@@ -36,18 +44,20 @@ class QtDialogs final : public Dialogs {
             break;
         }
         box.setStandardButtons(QMessageBox::Ok);
-        box.setWindowModality(Qt::ApplicationModal);
+        keepAbove(box);
         box.exec();
         return 1;
     }
 
     std::string askText(const std::string& prompt, const std::string& title,
                         const std::string& defaultText) override {
-        bool ok = false;
-        QString t = QInputDialog::getText(activeParent(), QString::fromStdString(title),
-                                          QString::fromStdString(prompt), QLineEdit::Normal,
-                                          QString::fromStdString(defaultText), &ok);
-        return ok ? t.toStdString() : std::string();
+        QInputDialog box(activeParent());
+        box.setWindowTitle(QString::fromStdString(title));
+        box.setLabelText(QString::fromStdString(prompt));
+        box.setInputMode(QInputDialog::TextInput);
+        box.setTextValue(QString::fromStdString(defaultText));
+        keepAbove(box);
+        return box.exec() == QDialog::Accepted ? box.textValue().toStdString() : std::string();
     }
 };
 

@@ -3,6 +3,7 @@
 // control, and only the program's own controls can be drop targets).
 #include "platform/forms/engine.h"
 #include "platform/forms/widgets.h"
+#include "platform/forms/window_manager.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -12,6 +13,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -127,6 +129,7 @@ void Engine::showModal(Form& f) {
             w->closingByEngine = false;
         }
         w->setWindowModality(Qt::ApplicationModal);
+        setModalLook(*w, true);
     }
     showModeless(f);
     QEventLoop loop;
@@ -138,10 +141,37 @@ void Engine::showModal(Form& f) {
     --depth_;
     --modalDepth_;
     modalLoops_.remove(&f);
-    if (f.loaded() && !ending_)
+    if (f.loaded() && !ending_) {
         w->setWindowModality(Qt::NonModal);
+        setModalLook(*w, false);
+    }
     if (depth_ == 0)
         settle();
+}
+
+void Engine::setModalLook(FormWindow& w, bool modal) {
+    // A modal window belongs to the window that asked for it: a dialog,
+    // transient for that owner (managers keep it above its owner), and kept
+    // above the program's topmost windows while any is shown.
+    QWidget* owner = modal ? QApplication::activeWindow() : nullptr;
+    if (owner == &w)
+        owner = nullptr;
+    bool topmost = std::any_of(topmost_.begin(), topmost_.end(),
+                               [&](const QPointer<QWidget>& p) { return p == &w; });
+    Qt::WindowFlags wf =
+        (w.windowFlags() & ~Qt::WindowType_Mask) | (modal ? Qt::Dialog : Qt::Window);
+    wf.setFlag(Qt::WindowStaysOnTopHint, topmost || (modal && anyTopmostShown()));
+    w.winId();
+    w.overrideWindowFlags(wf);
+    QWindow* win = w.windowHandle();
+    win->setFlags(wf);
+    win->setTransientParent(owner ? owner->windowHandle() : nullptr);
+    describeTitleBar(w);
+}
+
+bool Engine::anyTopmostShown() const {
+    return std::any_of(topmost_.begin(), topmost_.end(),
+                       [](const QPointer<QWidget>& p) { return p && p->isVisible(); });
 }
 
 void Engine::formHidden(Form& f) {
@@ -348,13 +378,28 @@ void Engine::setTopmost(QWidget* w, bool on) {
 
 void Engine::restack() {
     // Without a window manager the stacking hint means nothing: raise the
-    // topmost windows above the program's other windows ourselves.
+    // topmost windows above the program's other windows ourselves, and the
+    // modal windows (the engine's, message and input boxes) above those, the
+    // one that has the input last. While a modal window is open the topmost
+    // ones stay where they are, so that they never cover it, not even for a
+    // moment.
     if (restacking_)
         return;
     restacking_ = true;
-    for (auto& p : topmost_)
-        if (p && p->isVisible())
-            p->raise();
+    QWidget* innermost = QApplication::activeModalWidget();
+    std::vector<QWidget*> modal;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t != innermost && t->isVisible() && t->isModal())
+            modal.push_back(t);
+    if (innermost && innermost->isVisible())
+        modal.push_back(innermost);
+    if (modal.empty()) {
+        for (auto& p : topmost_)
+            if (p && p->isVisible())
+                p->raise();
+    }
+    for (QWidget* m : modal)
+        m->raise();
     restacking_ = false;
 }
 
@@ -421,6 +466,7 @@ void initialise() {
         return;
     done = true;
     initIconResources();
+    detail::watchWindowManager();
     // Layout fonts onto installed families: Liberation first (metrics close to
     // what the layouts were drawn for), then DejaVu.
     QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});

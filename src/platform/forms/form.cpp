@@ -1,6 +1,7 @@
 // Building a window from its layout table, and the window's properties.
 #include "platform/forms/form.h"
 #include "platform/forms/widgets.h"
+#include "platform/forms/window_manager.h"
 
 #include <QAction>
 #include <QFontMetricsF>
@@ -91,6 +92,11 @@ Form::~Form() {
 
 void Form::build() {
     window_ = new detail::FormWindow(*this, flagsFor(layout_));
+    window_->titleBar = {.framed = layout_.border != Border::None,
+                         .sizable = layout_.border == Border::Sizable,
+                         .controlBox = layout_.controlBox,
+                         .minButton = layout_.minButton,
+                         .maxButton = layout_.maxButton};
     window_->setWindowTitle(QString::fromStdString(layout_.caption));
     window_->setObjectName(QString::fromStdString(layout_.name));
     window_->hints = {.inTaskbar = layout_.showInTaskbar, .everyWorkspace = layout_.everyWorkspace};
@@ -149,7 +155,10 @@ void Form::build() {
         window_->setFixedSize(w, h + menuHeight_);
     else
         window_->resize(w, h + menuHeight_);
-    window_->move(toPx(layout_.left), toPx(layout_.top));
+    // The stored position is the frame's; the frame is learned when first needed.
+    QPoint at(toPx(layout_.left), toPx(layout_.top));
+    window_->setGeometry(QRect(at, window_->size()));
+    window_->placedAt = at;
 }
 
 void Form::focusFirst() {
@@ -219,19 +228,20 @@ void Form::setCaption(const std::string& c) {
     window_->setWindowTitle(QString::fromStdString(c));
 }
 
-// Outer geometry: the frame as the window manager reports it once the window is
-// mapped; before that only the client size is known.
+// Outer geometry: the window manager's frame round the client area.
 double Form::left() const {
-    return detail::toTwips(window_->frameGeometry().x());
+    return detail::toTwips(window_->geometry().x() - detail::frameExtents(*window_).left());
 }
 double Form::top() const {
-    return detail::toTwips(window_->frameGeometry().y());
+    return detail::toTwips(window_->geometry().y() - detail::frameExtents(*window_).top());
 }
 double Form::width() const {
-    return detail::toTwips(window_->frameGeometry().width());
+    const QMargins m = detail::frameExtents(*window_);
+    return detail::toTwips(window_->width() + m.left() + m.right());
 }
 double Form::height() const {
-    return detail::toTwips(window_->frameGeometry().height());
+    const QMargins m = detail::frameExtents(*window_);
+    return detail::toTwips(window_->height() + m.top() + m.bottom());
 }
 
 void Form::setLeft(double v) {
@@ -241,12 +251,12 @@ void Form::setTop(double v) {
     move(left(), v);
 }
 void Form::move(double l, double t) {
-    window_->move(toPx(l), toPx(t));
+    detail::placeFrame(*window_, QPoint(toPx(l), toPx(t)));
 }
 
 void Form::setWidth(double v) {
-    int frame = window_->frameGeometry().width() - window_->width();
-    int w = std::max(0, toPx(v) - frame);
+    const QMargins m = detail::frameExtents(*window_);
+    int w = std::max(0, toPx(v) - m.left() - m.right());
     if (layout_.border != Border::Sizable)
         window_->setFixedWidth(w);
     else
@@ -255,8 +265,8 @@ void Form::setWidth(double v) {
 }
 
 void Form::setHeight(double v) {
-    int frame = window_->frameGeometry().height() - window_->height();
-    int h = std::max(0, toPx(v) - frame);
+    const QMargins m = detail::frameExtents(*window_);
+    int h = std::max(0, toPx(v) - m.top() - m.bottom());
     if (layout_.border != Border::Sizable)
         window_->setFixedHeight(h);
     else

@@ -1,6 +1,7 @@
 // The widgets behind windows and painted controls, and the bridge that turns
 // Qt input into control events.
 #include "platform/forms/widgets.h"
+#include "platform/forms/window_manager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -171,6 +172,9 @@ void FormWindow::setVisible(bool visible) {
 }
 
 void FormWindow::showEvent(QShowEvent* e) {
+    // Sent before the window is mapped: the frame and the hints go first.
+    if (!e->spontaneous())
+        prepareToMap(*this);
     QWidget::showEvent(e);
     Engine::get().restack();
 }

@@ -9,10 +9,12 @@
 #include <QEventLoop>
 #include <QFont>
 #include <QHash>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <typeindex>
@@ -64,6 +66,23 @@ class FormWindow final : public QWidget {
     Bridge* bridge;
     WindowHints hints;
     void setVisible(bool visible) override;
+
+    // The title bar as the layout has it, for the window manager's hints.
+    struct TitleBar {
+        bool framed = true;
+        bool sizable = false;
+        bool controlBox = true;
+        bool minButton = false;
+        bool maxButton = false;
+    };
+    TitleBar titleBar;
+    // The frame round the client as last learned (window_manager.h).
+    std::optional<QMargins> extents;
+    // Where the engine last put the client (screen pixels): a frame learned
+    // later moves a window still there, not one the user has moved since.
+    std::optional<QPoint> placedAt;
+    // The native window the title bar hints were last written to.
+    std::uint32_t describedWindow = 0;
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -208,9 +227,10 @@ class Engine final : public QObject {
     void registerWidget(QWidget* w, Control* c) { controlOf_[w] = c; }
     void unregisterWidget(QWidget* w) { controlOf_.remove(w); }
 
-    // Windows kept above ordinary windows.
+    // Windows kept above ordinary windows; modal ones above those.
     void setTopmost(QWidget* w, bool on);
     void restack();
+    bool anyTopmostShown() const;
 
     // Where the pointer was at the mouse event being delivered: a handler that
     // asks for the pointer sees its own event's position, however far the
@@ -234,6 +254,7 @@ class Engine final : public QObject {
     bool anyWindowShown() const;
     bool findLoadedPtr(const Form* f) const;
     void dropAt(const QPoint& global);
+    void setModalLook(FormWindow& w, bool modal);
 
     struct Entry {
         std::type_index type;

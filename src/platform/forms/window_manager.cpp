@@ -1,0 +1,310 @@
+// Frame extents and title bar hints over X11 (xcb on Qt's own connection).
+#include "platform/forms/window_manager.h"
+#include "platform/forms/widgets.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
+namespace forms::detail {
+
+namespace {
+
+// The last frame seen round a window with a title bar, for a manager that
+// does not answer before mapping.
+std::optional<QMargins>& lastTitledFrame() {
+    static std::optional<QMargins> m;
+    return m;
+}
+
+void setExtents(FormWindow& w, const QMargins& m) {
+    const QMargins old = w.extents.value_or(QMargins());
+    w.extents = m;
+    if (w.titleBar.framed && m != QMargins())
+        lastTitledFrame() = m;
+    // A window the engine placed and nobody has moved since keeps its frame
+    // where the engine put it.
+    if (m != old && w.placedAt && w.geometry().topLeft() == *w.placedAt)
+        placeFrame(w, *w.placedAt - QPoint(old.left(), old.top()));
+}
+
+#if QT_CONFIG(xcb)
+
+// A manager answers a frame request at once (openbox and IceWM within two
+// milliseconds); one that says it supports the request and stays silent costs
+// this much once per window, which is then placed as the last frame seen.
+constexpr auto FrameRequestLimit = std::chrono::milliseconds(250);
+
+// The native window of w, or 0 while it has none; never creates one.
+std::uint32_t nativeId(const QWidget& w) {
+    QWindow* win = w.windowHandle();
+    if (!win || !w.testAttribute(Qt::WA_WState_Created))
+        return 0;
+    return static_cast<std::uint32_t>(win->winId());
+}
+
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+struct Atoms {
+    xcb_atom_t supportingCheck, supported, frameExtents, requestFrameExtents, motifHints;
+};
+
+const Atoms& atoms(xcb_connection_t* c) {
+    static const Atoms a = [c] {
+        const char* names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS",
+                               "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS"};
+        xcb_intern_atom_cookie_t cookies[5];
+        for (int i = 0; i < 5; ++i)
+            cookies[i] = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(names[i])), names[i]);
+        xcb_atom_t found[5] = {};
+        for (int i = 0; i < 5; ++i)
+            if (auto* r = xcb_intern_atom_reply(c, cookies[i], nullptr)) {
+                found[i] = r->atom;
+                std::free(r);
+            }
+        return Atoms{found[0], found[1], found[2], found[3], found[4]};
+    }();
+    return a;
+}
+
+// A property of 32-bit items; empty when the window has none of that type.
+std::vector<std::uint32_t> property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name,
+                                    xcb_atom_t type, std::uint32_t items) {
+    std::vector<std::uint32_t> out;
+    auto cookie = xcb_get_property(c, 0, w, name, type, 0, items);
+    if (auto* r = xcb_get_property_reply(c, cookie, nullptr)) {
+        if (r->type == type && r->format == 32) {
+            auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+            out.assign(v, v + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+    }
+    return out;
+}
+
+std::optional<QMargins> readExtents(xcb_connection_t* c, xcb_window_t w) {
+    auto v = property(c, w, atoms(c).frameExtents, XCB_ATOM_CARDINAL, 4);
+    if (v.size() != 4)
+        return std::nullopt;
+    // left, right, top, bottom
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t w) {
+    xcb_window_t root = 0;
+    if (auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr)) {
+        root = r->root;
+        std::free(r);
+    }
+    return root;
+}
+
+// An EWMH manager is running when the root names a check window that names itself.
+bool managerRunning(xcb_connection_t* c, xcb_window_t root) {
+    const Atoms& a = atoms(c);
+    auto check = property(c, root, a.supportingCheck, XCB_ATOM_WINDOW, 1);
+    if (check.size() != 1)
+        return false;
+    auto self = property(c, check[0], a.supportingCheck, XCB_ATOM_WINDOW, 1);
+    return self.size() == 1 && self[0] == check[0];
+}
+
+bool supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t feature) {
+    for (std::uint32_t a : property(c, root, atoms(c).supported, XCB_ATOM_ATOM, 4096))
+        if (a == feature)
+            return true;
+    return false;
+}
+
+// Asks the manager how wide the frame of a window not yet mapped will be.
+std::optional<QMargins> requestExtents(xcb_connection_t* c, xcb_window_t root, xcb_window_t w) {
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = atoms(c).requestFrameExtents;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    const auto deadline = std::chrono::steady_clock::now() + FrameRequestLimit;
+    while (true) {
+        if (auto m = readExtents(c, w))
+            return m;
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+QMargins learnExtents(xcb_connection_t* c, FormWindow& w) {
+    const auto id = static_cast<xcb_window_t>(w.winId()); // the manager measures a real window
+    describeTitleBar(w); // and the frame it draws follows the hints
+    if (auto m = readExtents(c, id))
+        return *m;
+    const xcb_window_t root = rootOf(c, id);
+    if (!root || !managerRunning(c, root))
+        return QMargins();
+    if (supports(c, root, atoms(c).requestFrameExtents))
+        if (auto m = requestExtents(c, root, id))
+            return *m;
+    // Placed as the last frame seen; corrected when the frame arrives.
+    return w.titleBar.framed ? lastTitledFrame().value_or(QMargins()) : QMargins();
+}
+
+FormWindow* formWindowOf(xcb_window_t id) {
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget* t : tops)
+        if (auto* w = qobject_cast<FormWindow*>(t); w && nativeId(*w) == id)
+            return w;
+    return nullptr;
+}
+
+class Watch final : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto* e = static_cast<xcb_generic_event_t*>(message);
+        xcb_connection_t* c = connection();
+        if (!c)
+            return false;
+        switch (e->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (p->atom != atoms(c).frameExtents || p->state != XCB_PROPERTY_NEW_VALUE)
+                break;
+            if (FormWindow* w = formWindowOf(p->window))
+                if (auto m = readExtents(c, p->window))
+                    setExtents(*w, *m);
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            // Qt makes a new native window when a window's stacking flags
+            // changed while it was hidden: it needs the hints again.
+            auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+            if (FormWindow* w = formWindowOf(m->window); w && w->describedWindow != m->window)
+                describeTitleBar(*w);
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+enum : std::uint32_t {
+    HintFunctions = 1u << 0,
+    HintDecorations = 1u << 1,
+    FuncResize = 1u << 1,
+    FuncMove = 1u << 2,
+    FuncMinimize = 1u << 3,
+    FuncMaximize = 1u << 4,
+    FuncClose = 1u << 5,
+    DecorBorder = 1u << 1,
+    DecorResizeHandle = 1u << 2,
+    DecorTitle = 1u << 3,
+    DecorMenu = 1u << 4,
+    DecorMinimize = 1u << 5,
+    DecorMaximize = 1u << 6,
+};
+
+#endif // QT_CONFIG(xcb)
+
+} // namespace
+
+QMargins frameExtents(FormWindow& w) {
+    if (w.extents)
+        return *w.extents;
+    QMargins m;
+#if QT_CONFIG(xcb)
+    if (xcb_connection_t* c = connection())
+        m = learnExtents(c, w);
+    else
+#endif
+    {
+        w.winId();
+        m = w.windowHandle()->frameMargins();
+    }
+    setExtents(w, m);
+    return m;
+}
+
+void placeFrame(FormWindow& w, QPoint frameTopLeft) {
+    const QMargins m = frameExtents(w);
+    const QPoint client = frameTopLeft + QPoint(m.left(), m.top());
+    // The client's own geometry: Qt then asks for static gravity, which every
+    // manager takes as "the client goes exactly here".
+    w.setGeometry(QRect(client, w.size()));
+    w.placedAt = client;
+}
+
+void describeTitleBar(FormWindow& w) {
+#if QT_CONFIG(xcb)
+    xcb_connection_t* c = connection();
+    const std::uint32_t id = nativeId(w);
+    if (!c || !id || !w.titleBar.framed)
+        return; // a window with no frame keeps Qt's "no decorations"
+    const FormWindow::TitleBar& t = w.titleBar;
+    std::uint32_t functions = FuncMove;
+    std::uint32_t decorations = DecorBorder | DecorTitle;
+    if (t.sizable) {
+        functions |= FuncResize;
+        decorations |= DecorResizeHandle;
+    }
+    if (t.controlBox) {
+        functions |= FuncClose;
+        decorations |= DecorMenu;
+        if (t.minButton) {
+            functions |= FuncMinimize;
+            decorations |= DecorMinimize;
+        }
+        if (t.maxButton && t.sizable) {
+            functions |= FuncMaximize;
+            decorations |= DecorMaximize;
+        }
+    }
+    const std::uint32_t hints[5] = {HintFunctions | HintDecorations, functions, decorations, 0, 0};
+    const xcb_atom_t motif = atoms(c).motifHints;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
+    xcb_flush(c);
+    w.describedWindow = id;
+#else
+    (void)w;
+#endif
+}
+
+void prepareToMap(FormWindow& w) {
+    frameExtents(w);
+    describeTitleBar(w);
+}
+
+void watchWindowManager() {
+#if QT_CONFIG(xcb)
+    static bool installed = false;
+    if (installed || !connection())
+        return;
+    installed = true;
+    static Watch watch;
+    qApp->installNativeEventFilter(&watch);
+#endif
+}
+
+} // namespace forms::detail
