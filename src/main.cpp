@@ -5,6 +5,7 @@
 #include "app/windows.h"
 #include "clock/frm_clock.h"
 #include "platform/builtins.h"
+#include "platform/end_signals.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/widgets.h"
 
@@ -13,18 +14,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #ifndef MARNE_VERSION
@@ -146,33 +143,6 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
-}
-
-// A logout must not lose what the windows keep: SIGTERM and SIGHUP unload every
-// window normally (their unload handlers run), then the program exits 0.
-void watchSignals(QApplication& app) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
-        char c;
-        [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-        notifier->setEnabled(false);
-        forms::terminate();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-}
-
 // A plain title bar above the client area, so that a picture shows the caption.
 QImage withFrame(forms::Form& f, const QImage& client) {
     auto* w = reinterpret_cast<QWidget*>(f.window());
@@ -273,6 +243,9 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
 
+    // Before the first thread starts: every thread inherits the blocked signals.
+    if (!o.screenshot)
+        sys::blockEndSignals();
     QApplication app(argc, argv);
     app.setApplicationName("marne");
     app.setApplicationVersion(MARNE_VERSION);
@@ -297,10 +270,13 @@ int main(int argc, char** argv) {
 
     if (o.screenshot)
         return screenshots(o.screenshotDir);
+    // A logout, kill, Ctrl+C or Ctrl+\ ends the program as closing its windows
+    // would: every window unloads through its handlers, the picker cancels.
+    sys::EndSignals endSignals(
+        {.askToEnd = forms::terminateSoon, .exitStatus = o.pickDate ? 1 : 0});
     if (o.pickDate)
         return pickDate(o);
 
-    watchSignals(app);
     if (o.clock)
         forms::form<FRM_Clock>().show();
     else
