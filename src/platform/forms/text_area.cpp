@@ -3,6 +3,7 @@
 #include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -147,6 +148,8 @@ void TextArea::replaceSelection(const QString& text) {
 
 void TextArea::show(const QString& whole, qsizetype caret) {
     showing_ = true;
+    // The change is told once the rest and the marker are in place.
+    QSignalBlocker quiet(this);
     if (whole.size() <= ShownLength) {
         marker_ = QTextCursor();
         rest_ = QString();
@@ -170,6 +173,8 @@ void TextArea::show(const QString& whole, qsizetype caret) {
     c.setPosition(toShown(caret, true));
     setTextCursor(c);
     showing_ = false;
+    quiet.unblock();
+    emit textChanged();
 }
 
 QMimeData* TextArea::createMimeDataFromSelection() const {
