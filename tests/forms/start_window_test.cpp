@@ -172,6 +172,14 @@ TEST_F(StartWindowTest, ALongTextIsShownInPartAndKeptWholeThroughEveryEdit) {
              QTest::keyClick(box, Qt::Key_Backspace);
          },
          a},
+        {"the marker deleted and the deletion undone", along,
+         [](marne1&, QWidget* box) {
+             QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClick(box, Qt::Key_Backspace);
+             QApplication::processEvents();
+             QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+         },
+         a},
         {"a selection in the part shown replaced", along,
          [](marne1& m, QWidget*) {
              m.Text1.setSelStart(1);
