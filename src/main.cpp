@@ -7,6 +7,7 @@
 #include "display.h"
 #include "exit_status.h"
 #include "platform/builtins.h"
+#include "platform/end_signals.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/widgets.h"
 #include "platform/messages.h"
@@ -17,7 +18,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
-#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -32,8 +32,6 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #ifndef MARNE_VERSION
@@ -220,33 +218,6 @@ int cannotWriteDate(int error) {
     return exit_status::CannotWrite;
 }
 
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
-}
-
-// A logout must not lose what the windows keep: SIGTERM and SIGHUP unload every
-// window normally (their unload handlers run), then the program exits 0.
-void watchSignals(QApplication& app) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
-        char c;
-        [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-        notifier->setEnabled(false);
-        forms::terminate();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-}
-
 // A plain title bar above the client area, so that a picture shows the
 // caption; drawn in logical pixels at the picture's device pixel ratio, so that
 // a scaled screen gives the whole window at its scale.
@@ -401,6 +372,9 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
 
+    // Before the first thread starts: every thread inherits the blocked signals.
+    if (!o.screenshot)
+        sys::blockEndSignals();
     int qtArgc = int(o.qtArgs.size()) - 1;
     display::watchConnecting(qtArgc, o.qtArgs.data());
     QApplication app(qtArgc, o.qtArgs.data());
@@ -428,10 +402,13 @@ int main(int argc, char** argv) {
 
     if (o.screenshot)
         return screenshots(o.screenshotDir);
+    // A logout, kill, Ctrl+C or Ctrl+\ ends the program as closing its windows
+    // would: every window unloads through its handlers, the picker cancels.
+    sys::EndSignals endSignals(
+        {.askToEnd = forms::terminateSoon, .exitStatus = o.pickDate ? 1 : 0});
     if (o.pickDate)
         return pickDate(o);
 
-    watchSignals(app);
     if (o.clock && !ClaimClockFolder()) {
         forms::shutdown();
         return 0; // the running clock has been asked forward

@@ -5,6 +5,7 @@
 #include "clock/frm_opts.h"
 #include "platform/builtins.h"
 #include "platform/folder_hold.h"
+#include "platform/end_signals.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/engine.h"
 
@@ -45,6 +46,13 @@ FRM_Clock::FRM_Clock() : Form(FRM_ClockLayout()), Timer1(control<forms::Timer>("
     Timer1.onTimer(&FRM_Clock::Timer1_Timer);
 }
 
+// Destroyed without its unload (the program's End): nothing is saved.
+FRM_Clock::~FRM_Clock() {
+    forms::afterEachEvent(this, {});
+    if (Kept)
+        sys::keepLastWords({});
+}
+
 void FRM_Clock::Form_Load() {
     const int flags = sys::SWP_NOMOVE | sys::SWP_NOSIZE | sys::SWP_SHOWWINDOW | sys::SWP_NOACTIVATE;
     [[maybe_unused]] int result = sys::SetWindowPos(hWnd(), sys::HWND_TOPMOST, 0, 0, 0, 0, flags);
@@ -72,10 +80,17 @@ void FRM_Clock::Form_Load() {
         move(home.Left, home.Top);
     }
     DrawClock();
+    // A signal that finds the program too busy to unload this window still
+    // saves what the unload would: whatever an event changed, the clock's
+    // place or the setup window's settings, is handed over after it.
+    forms::afterEachEvent(this, [this] { KeepLastWords(); });
 }
 
 void FRM_Clock::Form_Unload(int&) {
     SaveSettings();
+    forms::afterEachEvent(this, {});
+    sys::keepLastWords({});
+    Kept.reset();
     sys::ReleaseFolder(LockFile); // saved: the next clock may read it
 }
 
@@ -158,10 +173,24 @@ void FRM_Clock::DrawClock() {
     print(Display);
 }
 
+deskclock::ClockPosition FRM_Clock::Position() const {
+    return {.Top = static_cast<std::int32_t>(std::lround(top())),
+            .Left = static_cast<std::int32_t>(std::lround(left()))};
+}
+
 void FRM_Clock::SaveSettings() {
-    deskclock::SaveSettings(IniFile, ClockSettings,
-                            {.Top = static_cast<std::int32_t>(std::lround(top())),
-                             .Left = static_cast<std::int32_t>(std::lround(left()))});
+    sys::SavingNow saving;
+    deskclock::SaveSettings(IniFile, ClockSettings, Position());
+}
+
+void FRM_Clock::KeepLastWords() {
+    const deskclock::ClockPosition at = Position();
+    if (Kept && Kept->settings == ClockSettings && Kept->position == at)
+        return;
+    Kept = deskclock::StoredClock{.settings = ClockSettings, .position = at};
+    sys::keepLastWords([file = IniFile, kept = *Kept] {
+        deskclock::SaveSettings(file, kept.settings, kept.position);
+    });
 }
 
 void FRM_Clock::FollowPointer() {

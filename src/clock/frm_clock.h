@@ -11,15 +11,18 @@
 // unloads, and brings its strip forward when another process asks.
 #pragma once
 
+#include "clock/clock_settings.h"
 #include "platform/forms/form.h"
 #include "platform/system.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class FRM_Clock final : public forms::Form {
   public:
     FRM_Clock();
+    ~FRM_Clock() override;
 
     forms::Timer& Timer1;
 
@@ -45,6 +48,8 @@ class FRM_Clock final : public forms::Form {
     void DrawClock();
     bool ShowsAlready() const;
     void SaveSettings();
+    deskclock::ClockPosition Position() const;
+    void KeepLastWords();
     void SoundAlarm();
     void FollowPointer();
 
@@ -61,6 +66,8 @@ class FRM_Clock final : public forms::Form {
     std::string Sample;
     // The alarm's box is open: ticks go on meanwhile, but it rings once.
     bool Ringing = false;
+    // What the last words (end_signals.h) write, as last handed over.
+    std::optional<deskclock::StoredClock> Kept;
 };
 
 const forms::FormSpec& FRM_ClockLayout();

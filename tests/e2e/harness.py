@@ -125,16 +125,33 @@ class MarneTest(unittest.TestCase):
         self.config = tempfile.mkdtemp(prefix="marne-e2e-")
         # Qt warns on standard error when it has none.
         self.runtime = tempfile.mkdtemp(prefix="marne-run-")
-        env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb",
-                   XDG_RUNTIME_DIR=self.runtime)
+        self.env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb",
+                        XDG_RUNTIME_DIR=self.runtime)
+        self.serving = []
         try:
-            env.update(self.services())
+            self.env.update(self.services())
         except BaseException:
             self.close_display()
             raise
-        env.update(self.environment)
-        self.proc = subprocess.Popen([BINARY] + self.args, env=env,
+        self.env.update(self.environment)
+        self.launch()
+
+    def launch(self):
+        self.proc = subprocess.Popen([BINARY] + self.args, env=self.env,
                                      stdout=self.stdout, stderr=subprocess.PIPE, text=True)
+
+    def relaunch(self):
+        """marne once more on the same display and settings, after the last one ended."""
+        self.end_program()
+        self.launch()
+
+    def end_program(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait(timeout=10)
+        for pipe in (self.proc.stdout, self.proc.stderr):
+            if pipe:
+                pipe.close()
 
     def services(self):
         """Started on the display before marne; returns what marne's environment
@@ -142,12 +159,11 @@ class MarneTest(unittest.TestCase):
         return {}
 
     def tearDown(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait(timeout=10)
-        for pipe in (self.proc.stdout, self.proc.stderr):
-            if pipe:
-                pipe.close()
+        self.end_program()
+        for serving in self.serving:
+            if serving.poll() is None:
+                serving.kill()
+            serving.wait(timeout=10)
         self.close_display()
 
     def close_display(self):
@@ -248,6 +264,19 @@ class MarneTest(unittest.TestCase):
                 return r.stdout
             time.sleep(0.05)
         self.fail("nothing on the clipboard")
+
+    def put_on_clipboard(self, text):
+        """xclip owns the clipboard with text until someone else takes it: it
+        exits then. Returns the xclip process."""
+        serving = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"],
+                                   env=self.display.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
+        self.serving.append(serving)
+        serving.stdin.write(text)
+        serving.stdin.close()
+        self.until(lambda: self.display.run("xclip", "-o", "-selection", "clipboard",
+                                            check=False).stdout == text, message="xclip to own the clipboard")
+        return serving
 
     def wait_exit(self, timeout=10.0):
         try:

@@ -41,18 +41,11 @@ def centre(rect):
 class Calculator(MarneTest):
     def setUp(self):
         super().setUp()
-        self.serving = None
         self.start = self.find("Marne Demo")
         self.click(self.start, *centre(COMMAND3))
         self.calc = self.find(CALCULATOR)
         # The window holds the menu bar above the client area of the layout.
         self.menu = self.geometry(self.calc)[3] - px(CLIENT_HEIGHT)
-
-    def tearDown(self):
-        if self.serving is not None and self.serving.poll() is None:
-            self.serving.kill()
-            self.serving.wait(timeout=10)
-        super().tearDown()
 
     def at(self, rect):
         """Calculator window pixels of a control's centre."""
@@ -71,16 +64,6 @@ class Calculator(MarneTest):
         """The display, through Copy and the clipboard."""
         self.press("Copy")
         return self.clipboard()
-
-    def put_on_clipboard(self, text):
-        # xclip in the foreground keeps serving until someone else owns the clipboard.
-        self.serving = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"],
-                                        env=self.display.env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
-        self.serving.stdin.write(text)
-        self.serving.stdin.close()
-        self.until(lambda: self.display.run("xclip", "-o", "-selection", "clipboard",
-                                            check=False).stdout == text, message="xclip to own the clipboard")
 
     def right_drag(self, start, end):
         """Right button down at screen point start, moved in steps, released at end."""

@@ -2,6 +2,7 @@
 picker and `marne --pick-date`, end to end."""
 
 import os
+import signal
 import subprocess
 import unittest
 
@@ -130,11 +131,21 @@ class PickDate(Picker):
         rc, out, _ = self.result()
         self.assertEqual((rc, out), (0, "2/28/1994\n"))
 
-    def test_escape_prints_nothing_and_exits_1(self):
-        self.picker()
-        self.keys("Next", "Escape")
-        rc, out, _ = self.result()
-        self.assertEqual((rc, out), (1, ""))
+    def test_escape_or_an_ending_signal_prints_nothing_and_exits_1(self):
+        cancels = ("Escape", signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+        for i, cancel in enumerate(cancels):
+            with self.subTest(cancel=getattr(cancel, "name", cancel)):
+                if i > 0:
+                    self.relaunch()
+                self.picker()
+                self.keys("Next")
+                self.find("February, 1994")
+                if cancel == "Escape":
+                    self.keys("Escape")
+                else:
+                    self.proc.send_signal(cancel)
+                rc, out, _ = self.result()
+                self.assertEqual((rc, out), (1, ""))
 
 
 class PickDateFormat(PickDate):

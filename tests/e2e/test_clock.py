@@ -14,6 +14,8 @@ from harness import MarneTest, px, read_property
 SCREEN_W, SCREEN_H = 1280, 1024
 # Buttons of the start window (in its frame Demo at 0, 0) and of "Clock Setup".
 CLOCK = (px(1920 + 1095 / 2), px(2520 + 375 / 2))
+# A point of the start window's text box that the setup window beside it leaves free.
+TEXT1 = (px(2820 + 3795) - 40, px(360) + 40)
 QUIT = (px(3840 + 1035 / 2), px(2100 + 375 / 2))
 
 KEY_ORDER = [("Position", "Top"), ("Position", "Left"), ("Colour", "Background"),
@@ -51,13 +53,32 @@ def pixel(xwd, x, y):
     return tuple(channel(m) for m in masks)
 
 
-class Clock(MarneTest):
+class ClockTest(MarneTest):
     def ini_path(self):
         return os.path.join(self.config, "CLOCK.INI")
 
     def read_ini(self):
         with open(self.ini_path()) as f:
             return parse_ini(f.read())
+
+    def saved_position(self):
+        values = {k: v for _, k, v in self.read_ini()}
+        return int(values["Left"]), int(values["Top"])
+
+    def drag_strip(self, strip, dx, dy):
+        """Left-drags the strip by dx, dy pixels in five steps; returns the
+        strip's new corner once it is there and the button is up."""
+        x0, y0, w, h = self.frame(strip)
+        grab = (w // 2, h // 2)
+        self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
+        for i in range(1, 6):
+            self.x("xdotool", "mousemove", str(x0 + grab[0] + dx * i // 5), str(y0 + grab[1] + dy * i // 5))
+        self.until(lambda: self.frame(strip)[:2] == (x0 + dx, y0 + dy), message="the strip to follow")
+        self.x("xdotool", "mouseup", "1")
+        return self.frame(strip)[:2]
+
+
+class Clock(ClockTest):
 
     def open_clock(self):
         start = self.find("Marne Demo")
@@ -99,25 +120,37 @@ class Clock(MarneTest):
     def test_a_dragged_strip_is_saved_where_it_was_dropped_and_read_back(self):
         start, strip, setup = self.open_clock()
         x0, y0, w, h = self.frame(strip)
-        grab = (w // 2, h // 2)
-        self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
-        for i in range(1, 6):
-            self.x("xdotool", "mousemove", str(x0 + grab[0] - 60 * i), str(y0 + grab[1] + 40 * i))
-        self.until(lambda: self.frame(strip)[:2] == (x0 - 300, y0 + 200), message="the strip to follow")
-        self.x("xdotool", "mouseup", "1")
-        x, y, _, _ = self.frame(strip)
+        x, y = self.drag_strip(strip, -300, 200)
         self.assertEqual((x, y), (x0 - 300, y0 + 200))
 
-        self.ctrl_right_click(strip, *grab)
+        self.ctrl_right_click(strip, w // 2, h // 2)
         self.until(lambda: self.gone("Clock") and self.gone("Clock Setup"), message="both windows closed")
         self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
-        values = {k: v for _, k, v in self.read_ini()}
-        self.assertEqual((int(values["Left"]), int(values["Top"])), (x * 15, y * 15))
+        self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
         # Opened again, the clock comes back where it was left.
         self.click(start, *CLOCK)
         again = self.find("Clock")
         self.assertEqual(self.frame(again)[:2], (x, y))
+
+    def test_a_pasted_line_of_a_megabyte_leaves_the_program_answering_and_a_logout_saves(self):
+        start, strip, _ = self.open_clock()
+        x, y = self.drag_strip(strip, -200, 100)
+        line = "7" * 1_000_000  # not one break opportunity
+        serving = self.put_on_clipboard(line)
+        self.click(start, *TEXT1)
+        self.x("xdotool", "windowfocus", "--sync", str(start))
+        self.keys("ctrl+a", "ctrl+v", "ctrl+a", "ctrl+c")
+        # Copying takes the clipboard from xclip, which then exits: the keys
+        # after the paste have been answered.
+        try:
+            serving.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("still busy with the pasted line")
+        self.assertEqual(self.clipboard(), line, "the text box did not keep the line whole")
+        self.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
     def test_a_stored_position_and_colours_are_read_back(self):
         with open(self.ini_path(), "w") as f:
@@ -134,20 +167,25 @@ class Clock(MarneTest):
 
 
 
-class ClockAlone(MarneTest):
+class ClockAlone(ClockTest):
     """`marne --clock`, as the desktop entry starts it."""
 
     args = ["--clock"]
 
-    def test_clock_alone_and_a_logout_saves_its_settings(self):
-        self.find("Clock")
-        self.assertFalse(self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Demo$", check=False))
-        ini = os.path.join(self.config, "CLOCK.INI")
-        self.assertFalse(os.path.exists(ini))
-        self.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.wait_exit(), 0)
-        with open(ini) as f:
-            self.assertEqual([(s, k) for s, k, _ in parse_ini(f.read())], KEY_ORDER)
+    def test_clock_alone_and_every_ending_signal_saves_where_it_was_dragged(self):
+        # A logout, kill, Ctrl+C and Ctrl+\ at the terminal it was started from.
+        for i, sig in enumerate((signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT)):
+            with self.subTest(signal=sig.name):
+                if i > 0:
+                    self.relaunch()
+                strip = self.find("Clock")
+                self.assertFalse(self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Demo$",
+                                        check=False))
+                x, y = self.drag_strip(strip, -40 * (i + 1), 30 * (i + 1))
+                self.proc.send_signal(sig)
+                self.assertEqual(self.wait_exit(), 0)
+                self.assertEqual([(s, k) for s, k, _ in self.read_ini()], KEY_ORDER)
+                self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
 class DeskClockHints(MarneTest):
     """What the strip asks of a window manager, read back with xprop: listed in

@@ -65,10 +65,14 @@ class StartWindow(MarneTest):
         self.click(start, *DONE)
         self.assertEqual(self.wait_exit(), 0)
 
-    def test_sigterm_exits_cleanly(self):
-        self.find("Marne Demo")
-        self.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.wait_exit(), 0)
+    def test_every_ending_signal_exits_cleanly(self):
+        for i, sig in enumerate((signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT)):
+            with self.subTest(signal=sig.name):
+                if i > 0:
+                    self.relaunch()
+                self.find("Marne Demo")
+                self.proc.send_signal(sig)
+                self.assertEqual(self.wait_exit(), 0)
 
 
 class TitleBars(MarneTest):

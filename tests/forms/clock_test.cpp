@@ -11,21 +11,26 @@
 #include "clock/frm_opts.h"
 #include "platform/builtins.h"
 #include "platform/folder_lock.h"
+#include "platform/end_signals.h"
 #include "platform/system.h"
 
 #include <QCursor>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
 #include <utility>
 
 using namespace forms;
 using deskclock::ClockSettings;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -252,6 +257,50 @@ TEST_F(ClockTest, DraggingKeepsTheGrabPointAndTheDropIsSaved) {
 
     pointer(c, {300, 300}, &Form::raiseMouseUp, RightButton, CtrlMask);
     EXPECT_EQ(ini(), expectedFile(445 * 15, -20 * 15));
+}
+
+// A signal that finds the user-interface thread busy (it never takes the
+// request) still saves what the clock shows: its place after a drag and what
+// the setup window changed since the last save.
+TEST_F(ClockTest, AnEndingSignalThatFindsTheProgramBusySavesWhatTheClockLastShowed) {
+    FRM_Clock& c = clock();
+    c.move(3000, 1500);
+    FRM_Opts& o = setup(c); // saves
+    pointer(c, {230, 105}, &Form::raiseMouseDown, LeftButton);
+    pointer(c, {100, 300}, &Form::raiseMouseMove, LeftButton);
+    o.CHK_Date.setValue(1); // the last event: one of the setup window's
+    std::filesystem::remove(iniPath());
+    EXPECT_EXIT(
+        {
+            sys::blockEndSignals();
+            sys::EndSignals ending({.askToEnd = [] {}, .exitStatus = 0, .grace = 20ms});
+            ::kill(::getpid(), SIGTERM);
+            for (;;)
+                ::pause();
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ini(), "[Position]\nTop=" + std::to_string(295 * 15) +
+                         "\nLeft=" + std::to_string(70 * 15) +
+                         "\n[Colour]\nBackground=12632256\nForeground=0\n[Options]\nDate=1\nTime=1"
+                         "\nFree=1\n[Typeface]\nFont=MS Sans Serif\nFontsize=8.25\n");
+}
+
+// The program's End saves nothing, not even when a signal comes meanwhile.
+TEST_F(ClockTest, AfterEndAnEndingSignalSavesNothing) {
+    FRM_Clock& c = clock();
+    pointer(c, {230, 105}, &Form::raiseMouseDown, LeftButton);
+    pointer(c, {100, 300}, &Form::raiseMouseMove, LeftButton);
+    forms::end();
+    EXPECT_EXIT(
+        {
+            sys::blockEndSignals();
+            sys::EndSignals ending({.askToEnd = [] {}, .exitStatus = 0, .grace = 20ms});
+            ::kill(::getpid(), SIGTERM);
+            for (;;)
+                ::pause();
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(ini());
 }
 
 TEST_F(ClockTest, CtrlRightReleaseSavesAndClosesTheClockAndTheSetupWindow) {

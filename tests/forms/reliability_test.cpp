@@ -13,6 +13,7 @@
 #include "clock/frm_clock.h"
 #include "clock/frm_opts.h"
 #include "platform/builtins.h"
+#include "platform/forms/text_area.h"
 #include "platform/profile.h"
 #include "platform/system.h"
 
@@ -531,13 +532,16 @@ TEST_F(CalculatorInput, DroppedBinaryHugeAndWordyTextLeavesItUsable) {
             c.List1.setListIndex(0);
             c.Command5.press(); // Delete takes the dropped items out again
         }
-        // The text box lays out a line of megabytes for minutes (Qt's plain
-        // text layout): that is the start window's limit, not the calculator's.
-        if (text.size() > 100'000)
-            continue;
-        m.Text1.setText(text);
+        // Into the text box and back, whole: the box shows only the beginning.
+        const std::string kept = detail::asPlainText(QString::fromStdString(text)).toStdString();
+        m.Text1.setText("");
+        clip = text;
+        c.past.press();
+        rightDrag(widgetOf(c.Readout), textBox, QPoint(5, 5));
+        EXPECT_TRUE(m.Text1.text() == kept) << what << ": the text box cut the dropped text";
         pressKeys(c, "C 7 X");
         rightDrag(textBox, widgetOf(c.Readout), QPoint(5, 5));
+        EXPECT_TRUE(c.Readout.caption() == kept) << what << ": the display got another text";
         pressKeys(c, "=");
         expectUsable(c, what + " from the text box");
     }

@@ -4,10 +4,16 @@
 #include "app/about.h"
 #include "app/marne1.h"
 
-#include <QTimer>
+#include "platform/forms/text_area.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 using namespace forms;
 
@@ -97,6 +103,120 @@ TEST_F(StartWindowTest, DroppingTheTextBoxOnItselfInsertsItsTextAtTheCaret) {
         m.Text1.setSelLength(c.selLength);
         dragTextTo(m, textArea(m));
         EXPECT_EQ(m.Text1.text(), c.after) << c.text << " " << c.selStart << "+" << c.selLength;
+    }
+}
+
+// Equal texts; a difference is told by sizes and where it starts, not in megabytes.
+testing::AssertionResult sameText(const std::string& got, const std::string& want) {
+    if (got == want)
+        return testing::AssertionSuccess();
+    const auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    return testing::AssertionFailure()
+           << got.size() << " bytes where " << want.size() << " were expected, differing from byte "
+           << (at.first - got.begin());
+}
+
+// A text longer than the box shows: the box shows its beginning and a marker
+// standing for the rest, and every way text leaves it carries the whole.
+TEST_F(StartWindowTest, ALongTextIsShownInPartAndKeptWholeThroughEveryEdit) {
+    using detail::TextArea;
+    constexpr std::size_t W = TextArea::ShownLength;
+    const std::string a(W, 'a'), b(W, 'b');
+    const std::string along = a + b; // twice what is shown, with no break opportunity
+    struct Case {
+        const char* what;
+        std::string text;
+        std::function<void(marne1&, QWidget*)> edit;
+        std::string after;
+    } cases[] = {
+        {"set", along, {}, along},
+        {"a text that just fits", a, {}, a},
+        {"dropped on itself at the start", along,
+         [&](marne1& m, QWidget*) { dragTextTo(m, textArea(m)); }, along + along},
+        {"a paste into an empty box", "",
+         [&](marne1&, QWidget* box) {
+             QGuiApplication::clipboard()->setText(QString::fromStdString(along));
+             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+         },
+         along},
+        {"a paste over the marker", along,
+         [&](marne1& m, QWidget* box) {
+             QGuiApplication::clipboard()->setText("-");
+             m.Text1.setSelStart(int(W) - 1);
+             m.Text1.setSelLength(2);
+             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+         },
+         std::string(W - 1, 'a') + "-"},
+        {"typed at the start", along, [](marne1&, QWidget* box) { QTest::keyClicks(box, "xy"); },
+         "xy" + along},
+        {"typed at the end", along,
+         [](marne1&, QWidget* box) {
+             QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClicks(box, "z");
+         },
+         along + "z"},
+        {"all selected and deleted", along,
+         [](marne1&, QWidget* box) {
+             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(box, Qt::Key_Delete);
+         },
+         ""},
+        {"all selected and typed over", along,
+         [](marne1&, QWidget* box) {
+             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(box, "q");
+         },
+         "q"},
+        {"the marker deleted", along,
+         [](marne1&, QWidget* box) {
+             QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClick(box, Qt::Key_Backspace);
+         },
+         a},
+        {"the marker deleted and the deletion undone", along,
+         [](marne1&, QWidget* box) {
+             QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClick(box, Qt::Key_Backspace);
+             QApplication::processEvents();
+             QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+         },
+         a},
+        {"a selection in the part shown replaced", along,
+         [](marne1& m, QWidget*) {
+             m.Text1.setSelStart(1);
+             m.Text1.setSelLength(2);
+             m.Text1.setSelText("-");
+         },
+         "a-" + std::string(W - 3, 'a') + b},
+        {"line breaks in the rest", a + "\r\nb\rc", {}, a + "\nb\nc"},
+        {"a character cut in two",
+         std::string(W - 1, 'a') + "\U0001F600" + b,
+         {},
+         std::string(W - 1, 'a') + "\U0001F600" + b},
+    };
+    marne1& m = start();
+    auto* box = static_cast<QPlainTextEdit*>(widgetOf(m.Text1));
+    for (const Case& c : cases) {
+        m.Text1.setText("");
+        m.Text1.setText(c.text);
+        if (c.edit)
+            c.edit(m, box);
+        EXPECT_TRUE(sameText(m.Text1.text(), c.after)) << c.what;
+        const QString shown = box->toPlainText();
+        const QString whole = QString::fromStdString(c.after);
+        if (whole.size() <= qsizetype(W)) {
+            EXPECT_EQ(shown, whole) << c.what;
+        } else {
+            EXPECT_LE(shown.size(), qsizetype(W) + 3) << c.what;
+            EXPECT_TRUE(shown.contains(QChar(TextArea::Marker))) << c.what;
+        }
+        // Copied whole, as a drag carries it.
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(sameText(m.Text1.selText(), c.after)) << c.what;
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(sameText(QGuiApplication::clipboard()->text().toStdString(), c.after))
+            << c.what;
     }
 }
 

@@ -2,6 +2,7 @@
 // events through the engine.
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
+#include "platform/forms/text_area.h"
 #include "platform/forms/widgets.h"
 
 #include <QAction>
@@ -20,11 +21,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace forms {
 
 using detail::Engine;
+using detail::TextArea;
 using detail::toPx;
 using detail::toTwips;
 
@@ -320,8 +323,8 @@ void Label::setBackStyle(int b) {
 
 static QWidget* makeTextWidget(const ControlSpec& s, QWidget* parent) {
     if (s.multiLine) {
-        auto* t = new QPlainTextEdit(parent);
-        t->setPlainText(QString::fromStdString(s.caption));
+        auto* t = new TextArea(parent);
+        t->setWholeText(QString::fromStdString(s.caption));
         t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -336,7 +339,7 @@ static QWidget* makeTextWidget(const ControlSpec& s, QWidget* parent) {
 TextBox::TextBox(Form& form, const ControlSpec& s)
     : Control(form, s, makeTextWidget(s, containerFor(form, s))), multiLine_(s.multiLine) {
     widget_->setFocusPolicy(Qt::StrongFocus);
-    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_)) {
+    if (auto* t = qobject_cast<TextArea*>(widget_)) {
         form.window()->bridge->watch(t->viewport(), *this);
         QObject::connect(t, &QPlainTextEdit::textChanged, widget_, [this] { raiseChange(); });
     } else if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
@@ -348,68 +351,60 @@ TextBox::TextBox(Form& form, const ControlSpec& s)
 }
 
 std::string TextBox::text() const {
-    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_))
-        return t->toPlainText().toStdString();
+    if (auto* t = qobject_cast<TextArea*>(widget_))
+        return t->wholeText().toStdString();
     return static_cast<QLineEdit*>(widget_)->text().toStdString();
 }
 
 void TextBox::setText(const std::string& v) {
     if (v == text())
         return;
-    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_))
-        t->setPlainText(qs(v));
+    if (auto* t = qobject_cast<TextArea*>(widget_))
+        t->setWholeText(qs(v));
     else
         static_cast<QLineEdit*>(widget_)->setText(qs(v));
 }
 
 std::string TextBox::selText() const {
-    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_))
-        return t->textCursor()
-            .selectedText()
-            .replace(QChar::ParagraphSeparator, '\n')
-            .toStdString();
+    if (auto* t = qobject_cast<TextArea*>(widget_))
+        return t->selectedWhole().toStdString();
     return static_cast<QLineEdit*>(widget_)->selectedText().toStdString();
 }
 
 void TextBox::setSelText(const std::string& v) {
-    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_)) {
-        QTextCursor cur = t->textCursor();
-        cur.insertText(qs(v));
-        t->setTextCursor(cur);
-    } else {
+    if (auto* t = qobject_cast<TextArea*>(widget_))
+        t->replaceSelection(qs(v));
+    else
         static_cast<QLineEdit*>(widget_)->insert(qs(v));
-    }
+}
+
+static int clampedInt(qsizetype n) {
+    return int(std::min<qsizetype>(n, std::numeric_limits<int>::max()));
 }
 
 int TextBox::selStart() const {
-    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_))
-        return t->textCursor().selectionStart();
+    if (auto* t = qobject_cast<TextArea*>(widget_))
+        return clampedInt(t->selectionStart());
     auto* e = static_cast<QLineEdit*>(widget_);
     return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
 }
 
 void TextBox::setSelStart(int pos) {
-    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_)) {
-        QTextCursor cur = t->textCursor();
-        cur.setPosition(std::clamp(pos, 0, int(t->toPlainText().size())));
-        t->setTextCursor(cur);
-    } else {
+    if (auto* t = qobject_cast<TextArea*>(widget_))
+        t->select(pos, 0);
+    else
         static_cast<QLineEdit*>(widget_)->setCursorPosition(pos);
-    }
 }
 
 int TextBox::selLength() const {
+    if (auto* t = qobject_cast<TextArea*>(widget_))
+        return clampedInt(t->selectionEnd() - t->selectionStart());
     return int(QString::fromStdString(selText()).size());
 }
 
 void TextBox::setSelLength(int len) {
-    if (auto* t = qobject_cast<QPlainTextEdit*>(widget_)) {
-        QTextCursor cur = t->textCursor();
-        int start = cur.selectionStart();
-        cur.setPosition(start);
-        cur.setPosition(std::clamp(start + len, 0, int(t->toPlainText().size())),
-                        QTextCursor::KeepAnchor);
-        t->setTextCursor(cur);
+    if (auto* t = qobject_cast<TextArea*>(widget_)) {
+        t->select(t->selectionStart(), len);
     } else {
         auto* e = static_cast<QLineEdit*>(widget_);
         e->setSelection(selStart(), len);

@@ -2,6 +2,7 @@
 // the control drag of a forms runtime (not Qt's QDrag: the dragged thing is a
 // control, and only the program's own controls can be drop targets).
 #include "platform/forms/engine.h"
+#include "platform/end_signals.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"
 
@@ -75,6 +76,17 @@ bool Engine::unload(Form& f) {
     if (depth_ == 0)
         settle();
     return true;
+}
+
+void Engine::afterEachEvent(const void* owner, std::function<void()> fn) {
+    std::erase_if(afterEvents_, [&](const auto& e) { return e.first == owner; });
+    if (fn)
+        afterEvents_.emplace_back(owner, std::move(fn));
+}
+
+void Engine::delivered() {
+    for (auto& e : afterEvents_)
+        e.second();
 }
 
 void Engine::settle() {
@@ -183,6 +195,8 @@ void Engine::formHidden(Form& f) {
 
 void Engine::end() {
     ending_ = true;
+    // Nothing is saved: not by the unload handlers, nor by a signal's end.
+    sys::keepLastWords({});
     dragCancel();
     for (auto& e : loaded_) {
         e.form->window_->closingByEngine = true;
@@ -436,6 +450,14 @@ bool ending() {
 }
 void terminate() {
     detail::Engine::get().terminate();
+}
+void terminateSoon() {
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { terminate(); }, Qt::QueuedConnection);
+}
+void afterEachEvent(const void* owner, std::function<void()> fn) {
+    detail::Engine::get().afterEachEvent(owner, std::move(fn));
 }
 void shutdown() {
     detail::Engine::get().shutdown();

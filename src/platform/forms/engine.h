@@ -55,6 +55,14 @@ bool ending();
 // Unload every window normally (handlers run), then leave the event loop with
 // status 0: what a logout (SIGTERM, SIGHUP) does.
 void terminate();
+// terminate() asked for from any thread: it runs on the user-interface thread
+// with its next event.
+void terminateSoon();
+
+// Runs fn after every event the engine delivers (each handler run to its end),
+// for what a window must keep current outside its handlers. One function per
+// owner; an empty one removes it. fn must not add or remove functions.
+void afterEachEvent(const void* owner, std::function<void()> fn);
 
 // The windows of the program, by name, for `--screenshot`.
 void registerWindow(const std::string& name, std::function<Form&()> load);

@@ -195,6 +195,7 @@ class Engine final : public QObject {
         ++depth_;
         runGuarded(std::forward<Fn>(fn));
         --depth_;
+        delivered();
         if (depth_ == 0)
             settle();
     }
@@ -227,6 +228,9 @@ class Engine final : public QObject {
     void registerWidget(QWidget* w, Control* c) { controlOf_[w] = c; }
     void unregisterWidget(QWidget* w) { controlOf_.remove(w); }
 
+    // Called after every event delivered; one function per owner.
+    void afterEachEvent(const void* owner, std::function<void()> fn);
+
     // Windows kept above ordinary windows; modal ones above those.
     void setTopmost(QWidget* w, bool on);
     void restack();
@@ -246,6 +250,7 @@ class Engine final : public QObject {
   private:
     Engine() = default;
     template <class Fn> void runGuarded(Fn&& fn);
+    void delivered();
     void settle();
     void reap();
     void leaveLoop();
@@ -275,6 +280,7 @@ class Engine final : public QObject {
     QHash<QWidget*, Control*> controlOf_;
     std::vector<QPointer<QWidget>> topmost_;
     bool restacking_ = false;
+    std::vector<std::pair<const void*, std::function<void()>>> afterEvents_;
 };
 
 template <class Fn> void Engine::runGuarded(Fn&& fn) {

@@ -1,0 +1,71 @@
+// How the program ends when it is told to from outside: a logout (SIGHUP,
+// SIGTERM), kill (SIGTERM), Ctrl+C (SIGINT) or Ctrl+\ (SIGQUIT).
+//
+//   signal --> waiting thread --askToEnd--> user-interface thread: every window
+//                                           unloads through its handlers
+//              no end within the grace period (that thread is busy or stuck):
+//              the waiting thread writes the last words itself and exits
+//
+// The signals are blocked in every thread and read by the waiting thread
+// (signalfd), so no code runs in signal context and the thread may do
+// anything. The user-interface thread keeps the last words current: a small
+// copy of what its windows would save, never state it goes on changing.
+// Plain C++ without Qt; the program wires askToEnd to the forms engine.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace sys {
+
+// Blocks the ending signals in the calling thread. Call it before any other
+// thread starts: threads inherit the mask, and one that left a signal
+// unblocked would die of it. A signal the program was started with ignored
+// (nohup, a background job) stays ignored.
+void blockEndSignals();
+
+class EndSignals {
+  public:
+    struct Plan {
+        // Called on the waiting thread when a signal comes: hands the request
+        // over to the user-interface thread and returns.
+        std::function<void()> askToEnd;
+        // The exit status when the waiting thread ends the program itself.
+        int exitStatus = 0;
+        // How long the normal end may take.
+        std::chrono::milliseconds grace{2000};
+    };
+
+    // Starts the waiting thread; blockEndSignals() must have run.
+    explicit EndSignals(Plan plan);
+    // The program is ending normally: the waiting thread stops.
+    ~EndSignals();
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+  private:
+    void wait();
+    [[noreturn]] void endWithoutTheLoop();
+
+    Plan plan_;
+    int signals_ = -1; // signalfd
+    int stop_ = -1;    // eventfd
+    std::thread thread_;
+};
+
+// What must be written if the program ends without its windows' handlers:
+// set by the user-interface thread whenever it changes, empty for nothing.
+void keepLastWords(std::function<void()> words);
+
+// Held around every normal write of what the last words write, so that the two
+// never run at once and no save starts once the last words have begun.
+class SavingNow {
+  public:
+    SavingNow();
+    ~SavingNow();
+    SavingNow(const SavingNow&) = delete;
+    SavingNow& operator=(const SavingNow&) = delete;
+};
+
+} // namespace sys

@@ -1,0 +1,148 @@
+// The end on a signal: the user-interface thread is asked first; when it does
+// not end the program in time, the waiting thread writes the last words,
+// after any save that is running, and exits with the planned status. Each
+// case runs in a child process of its own (the signals stay blocked there).
+#include "platform/end_signals.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void say(const char* text) {
+    [[maybe_unused]] auto n = ::write(2, text, std::char_traits<char>::length(text));
+}
+
+[[noreturn]] void busyForever() {
+    for (;;)
+        std::this_thread::sleep_for(1s);
+}
+
+std::atomic<int> asked{0};
+
+sys::EndSignals::Plan plan(int status, std::chrono::milliseconds grace) {
+    return {.askToEnd = [] { ++asked; }, .exitStatus = status, .grace = grace};
+}
+
+void waitUntilAsked() {
+    while (asked == 0)
+        std::this_thread::sleep_for(1ms);
+}
+
+const char* name(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "SIGQUIT";
+    }
+}
+
+class EndSignalsTest : public testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(EndSignalsTest, EachSignalAsksTheUserInterfaceFirstAndItsNormalEndWins) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        EXPECT_EXIT(
+            {
+                sys::blockEndSignals();
+                sys::keepLastWords([] { say("last words\n"); });
+                {
+                    sys::EndSignals ending(plan(1, 60s));
+                    ::kill(::getpid(), signal);
+                    waitUntilAsked();
+                    say("ended normally\n");
+                }
+                std::_Exit(42);
+            },
+            testing::ExitedWithCode(42), "^ended normally\n$")
+            << name(signal);
+    }
+}
+
+TEST_F(EndSignalsTest, ABusyUserInterfaceLeavesTheLastWordsToTheWaitingThread) {
+    struct Case {
+        int signal;
+        int status;
+    } cases[] = {{SIGTERM, 0}, {SIGHUP, 0}, {SIGINT, 0}, {SIGQUIT, 0}, {SIGINT, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                sys::blockEndSignals();
+                sys::keepLastWords([] { say("first words\n"); });
+                sys::keepLastWords([] { say("last words\n"); });
+                sys::EndSignals ending(plan(c.status, 20ms));
+                ::kill(::getpid(), c.signal);
+                busyForever();
+            },
+            testing::ExitedWithCode(c.status), "^last words\n$")
+            << name(c.signal) << " " << c.status;
+    }
+}
+
+TEST_F(EndSignalsTest, TheLastWordsWaitForASaveThatIsRunningAndNoSaveStartsAfterThem) {
+    EXPECT_EXIT(
+        {
+            sys::blockEndSignals();
+            sys::keepLastWords([] { say("last words\n"); });
+            sys::EndSignals ending(plan(3, 20ms));
+            {
+                sys::SavingNow saving;
+                ::kill(::getpid(), SIGTERM);
+                waitUntilAsked();
+                std::this_thread::sleep_for(200ms); // well past the grace period
+                say("saved\n");
+            }
+            sys::SavingNow next; // waits for the end
+            say("saved again\n");
+            busyForever();
+        },
+        testing::ExitedWithCode(3), "^saved\nlast words\n$");
+}
+
+TEST_F(EndSignalsTest, WithNoLastWordsNothingIsWritten) {
+    EXPECT_EXIT(
+        {
+            sys::blockEndSignals();
+            sys::keepLastWords([] { say("last words\n"); });
+            sys::keepLastWords({});
+            sys::EndSignals ending(plan(5, 20ms));
+            ::kill(::getpid(), SIGTERM);
+            busyForever();
+        },
+        testing::ExitedWithCode(5), "^$");
+}
+
+// nohup, or a background job of a script: what the program was started with
+// ignoring it goes on ignoring.
+TEST_F(EndSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);
+            sys::blockEndSignals();
+            sigset_t blocked;
+            pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+            std::_Exit(
+                (sigismember(&blocked, SIGHUP) ? 1 : 0) + (sigismember(&blocked, SIGTERM) ? 2 : 0) +
+                (sigismember(&blocked, SIGINT) ? 4 : 0) + (sigismember(&blocked, SIGQUIT) ? 8 : 0));
+        },
+        testing::ExitedWithCode(2 + 4 + 8), "");
+}
+
+} // namespace
