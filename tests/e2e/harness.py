@@ -11,7 +11,6 @@ and size are its frame's (frame()), stacking is the manager's
 import os
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import time

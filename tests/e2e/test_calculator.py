@@ -4,7 +4,6 @@ right-button drags between the display, the memory list and the start
 window's text box."""
 
 import re
-import subprocess
 import time
 import unittest
 
