@@ -80,14 +80,14 @@ Colour UsableColour(double value, Colour fallback) {
     return static_cast<Colour>(whole);
 }
 
+bool IsUsableFontSize(double size) {
+    // Checked as a double: a value beyond the float range must not be
+    // narrowed. Both ends are floats, so a size within them narrows within.
+    return std::isfinite(size) && size >= MinFontSize && size <= MaxFontSize;
+}
+
 float UsableFontSize(double size) {
-    // Checked as a double first: a value beyond the float range must not be
-    // narrowed, and one that narrows to zero is no size either.
-    if (!std::isfinite(size) || size <= 0 || size > MaxFontSize) {
-        return DefaultFontSize;
-    }
-    const auto points = static_cast<float>(size);
-    return points > 0 ? points : DefaultFontSize;
+    return IsUsableFontSize(size) ? static_cast<float>(size) : DefaultFontSize;
 }
 
 std::string UsableFontName(std::string_view name) {

@@ -32,6 +32,10 @@ inline constexpr Colour DefaultBackColour = 12632256; // light grey
 inline constexpr Colour DefaultForeColour = 0;        // black
 inline constexpr Colour MaxColour = 16777215;         // bright white
 inline constexpr float DefaultFontSize = 8.25F;
+// Below a point a glyph is smaller than a pixel on a 96 dpi screen and the
+// strip shrinks to a blank sliver; no one means that (".5" for "5", a broken
+// file). The range also keeps every size's shortest text plain decimal.
+inline constexpr float MinFontSize = 1.0F;
 inline constexpr float MaxFontSize = 512.0F;
 inline constexpr std::string_view DefaultFontName = "MS Sans Serif";
 inline constexpr std::string_view DefaultAlarmMessage = "It's that time!";
@@ -91,8 +95,9 @@ ClockPosition DefaultPosition(std::int32_t screenWidthTwips, std::int32_t screen
 // A colour: the number rounded to a whole value, or the fallback when that
 // lies outside 0..MaxColour (or is no number at all).
 Colour UsableColour(double value, Colour fallback);
-// A font size: the size, or DefaultFontSize when it is not above 0, above
-// MaxFontSize, or not finite.
+// A font size from MinFontSize to MaxFontSize that a float holds.
+bool IsUsableFontSize(double size);
+// A font size: the size when usable, else DefaultFontSize.
 float UsableFontSize(double size);
 // A font name cut at its first NUL, or DefaultFontName when that is empty.
 std::string UsableFontName(std::string_view name);

@@ -173,7 +173,7 @@ std::string nineValid(const fs::path& file) {
             ok = !v.empty() && v != "\x01missing" && v.find('\0') == std::string::npos;
         else {
             const double size = builtins::leadingNumber(v);
-            ok = size > 0 && size <= deskclock::MaxFontSize &&
+            ok = size >= deskclock::MinFontSize && size <= deskclock::MaxFontSize &&
                  builtins::singleText(static_cast<float>(size)) == v;
         }
         if (!ok)
@@ -325,7 +325,7 @@ TEST_F(ClockFaults, HostileFilesStartTheClockAndTheNextSaveHoldsNineValidKeys) {
         EXPECT_TRUE(screen().showsAny(c.left(), c.top(), c.width(), c.height()))
             << c.left() << "," << c.top();
         EXPECT_LE(ClockSettings.BackColour, deskclock::MaxColour);
-        EXPECT_GT(ClockSettings.ClockFontSize, 0);
+        EXPECT_GE(ClockSettings.ClockFontSize, deskclock::MinFontSize);
         EXPECT_LE(ClockSettings.ClockFontSize, deskclock::MaxFontSize);
         EXPECT_FALSE(ClockSettings.ClockFont.empty());
         c.Timer1.elapse();

@@ -263,8 +263,8 @@ TEST_F(ClockSettingsTest, EachFieldIsReadAndRepairedAlone) {
         {"Font", "Font=", [](StoredClock& s) { s.settings.ClockFont = "MS Sans Serif"; }},
         {"Font", "Font=Serif\0junk"s, [](StoredClock& s) { s.settings.ClockFont = "Serif"; }},
         {"Font", "Font=\0junk"s, [](StoredClock& s) { s.settings.ClockFont = "MS Sans Serif"; }},
-        // Sizes: the number at the start; not above 0, above 512 or not
-        // finite gives the default.
+        // Sizes: the number at the start; below 1 point (no readable glyph),
+        // above 512 or not finite gives the default.
         {"Fontsize", "Fontsize=9.75pt", [](StoredClock& s) { s.settings.ClockFontSize = 9.75F; }},
         {"Fontsize", "Fontsize=10.1", [](StoredClock& s) { s.settings.ClockFontSize = 10.1F; }},
         {"Fontsize", "Fontsize=512", [](StoredClock& s) { s.settings.ClockFontSize = 512.0F; }},
@@ -274,6 +274,9 @@ TEST_F(ClockSettingsTest, EachFieldIsReadAndRepairedAlone) {
         {"Fontsize", "Fontsize=512.5", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
         {"Fontsize", "Fontsize=1e400", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
         {"Fontsize", "Fontsize=1e-60", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
+        {"Fontsize", "Fontsize=1E-07", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
+        {"Fontsize", "Fontsize=.5", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
+        {"Fontsize", "Fontsize=1", [](StoredClock& s) { s.settings.ClockFontSize = 1.0F; }},
         {"Fontsize", "Fontsize=inf", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
         {"Fontsize", "Fontsize=nan", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
         // Flags: any value kept, clamped to 16 bits so it keeps its sign.
@@ -328,6 +331,10 @@ TEST(ClockSettingsHelpers, UsableValues) {
         {-inf, 7, 8.25F},
         {nan, 7, 8.25F},
         {1e-300, 0, 8.25F}, // too small for a float: no size
+        {1e-7, 0, 8.25F},   // below a point: no readable size
+        {0.5, 0, 8.25F},
+        {0.99, 1, 8.25F},
+        {1, 1, 1.0F},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UsableColour(c.in, 7), c.colour) << c.in;
@@ -383,9 +390,9 @@ TEST_F(ClockSettingsTest, RoundTrip) {
          {.Top = std::numeric_limits<std::int32_t>::min(),
           .Left = std::numeric_limits<std::int32_t>::max()},
          "long name, typed size, extreme positions"},
-        {[](ClockSettingsRecord& s) { s.ClockFontSize = 0.3F; },
+        {[](ClockSettingsRecord& s) { s.ClockFontSize = 1.0F; },
          {.Top = 0, .Left = 0},
-         "small size"},
+         "the smallest size"},
     };
     for (const auto& c : cases) {
         ClockSettingsRecord s;
@@ -397,13 +404,16 @@ TEST_F(ClockSettingsTest, RoundTrip) {
     }
 }
 
+// Shortest plain decimal, never exponent form: sizes below a point are no
+// size and are written as the default.
 TEST_F(ClockSettingsTest, TypedSizesAreWrittenShortest) {
     const struct {
         float size;
         const char* text;
     } cases[] = {
-        {8.25F, "8.25"}, {13.5F, "13.5"}, {10.1F, "10.1"},
-        {24.0F, "24"},   {0.3F, "0.3"},   {512.0F, "512"},
+        {8.25F, "8.25"}, {13.5F, "13.5"}, {10.1F, "10.1"},  {24.0F, "24"},
+        {1.0F, "1"},     {512.0F, "512"}, {1.25F, "1.25"},  {1e-7F, "8.25"},
+        {0.5F, "8.25"},  {0.3F, "8.25"},  {0.999F, "8.25"}, {1e-30F, "8.25"},
     };
     for (const auto& c : cases) {
         ClockSettingsRecord s;
