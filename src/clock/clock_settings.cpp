@@ -22,16 +22,15 @@ std::string colourText(Colour colour) {
     return std::to_string(colour);
 }
 
-Colour readColour(std::string_view key, Colour fallback, const std::filesystem::path& file) {
-    const std::string text =
-        profile::getPrivateProfileString(ColourSection, key, colourText(fallback), file);
+Colour readColour(std::string_view key, Colour fallback, const profile::Snapshot& file) {
+    const std::string text = file.getString(ColourSection, key, colourText(fallback));
     return UsableColour(builtins::leadingNumber(text), fallback);
 }
 
 // A flag keeps its sign when the file holds more than 16 bits, so an
 // oversized "on" stays on.
-Flag readFlag(std::string_view key, Flag fallback, const std::filesystem::path& file) {
-    const int value = profile::getPrivateProfileInt(Options, key, fallback, file);
+Flag readFlag(std::string_view key, Flag fallback, const profile::Snapshot& file) {
+    const int value = file.getInt(Options, key, fallback);
     return static_cast<Flag>(
         std::clamp<int>(value, std::numeric_limits<Flag>::min(), std::numeric_limits<Flag>::max()));
 }
@@ -100,44 +99,140 @@ StoredClock ReadSettings(const std::filesystem::path& iniFile, std::int32_t scre
     const ClockPosition fallback = DefaultPosition(screenWidthTwips, screenHeightTwips);
     StoredClock stored;
     ClockSettingsRecord& s = stored.settings;
+    profile::removeStaleTemporaryFiles(iniFile);
+    const profile::Snapshot file(iniFile);
 
-    stored.position.Top = profile::getPrivateProfileInt(Position, "Top", fallback.Top, iniFile);
-    stored.position.Left = profile::getPrivateProfileInt(Position, "Left", fallback.Left, iniFile);
+    stored.position.Top = file.getInt(Position, "Top", fallback.Top);
+    stored.position.Left = file.getInt(Position, "Left", fallback.Left);
 
-    s.BackColour = readColour("Background", DefaultBackColour, iniFile);
-    s.ForeColour = readColour("Foreground", DefaultForeColour, iniFile);
+    s.BackColour = readColour("Background", DefaultBackColour, file);
+    s.ForeColour = readColour("Foreground", DefaultForeColour, file);
 
-    s.ClockFont = UsableFontName(
-        profile::getPrivateProfileString(Typeface, "Font", DefaultFontName, iniFile));
-    s.ClockFontSize = UsableFontSize(builtins::leadingNumber(profile::getPrivateProfileString(
-        Typeface, "Fontsize", builtins::singleText(DefaultFontSize), iniFile)));
+    s.ClockFont = UsableFontName(file.getString(Typeface, "Font", DefaultFontName));
+    s.ClockFontSize = UsableFontSize(builtins::leadingNumber(
+        file.getString(Typeface, "Fontsize", builtins::singleText(DefaultFontSize))));
 
-    s.ShowDate = readFlag("Date", FlagOff, iniFile);
-    s.ShowTime = readFlag("Time", FlagOn, iniFile);
-    s.ShowFree = readFlag("Free", FlagOn, iniFile);
+    s.ShowDate = readFlag("Date", FlagOff, file);
+    s.ShowTime = readFlag("Time", FlagOn, file);
+    s.ShowFree = readFlag("Free", FlagOn, file);
 
     return stored;
 }
 
-void SaveSettings(const std::filesystem::path& iniFile, const ClockSettingsRecord& settings,
-                  ClockPosition position) {
+std::error_code SaveSettings(const std::filesystem::path& iniFile,
+                             const ClockSettingsRecord& settings, ClockPosition position) {
     // The same repairs as on reading, so the file never holds a value that
-    // would read back as something else.
-    const auto write = [&](std::string_view section, std::string_view key,
-                           const std::string& value) {
-        (void)profile::writePrivateProfileString(section, key, value, iniFile);
+    // would read back as something else. Usable font sizes lie where the
+    // shortest text is plain decimal.
+    const std::string values[] = {
+        std::to_string(position.Top),
+        std::to_string(position.Left),
+        colourText(UsableColour(settings.BackColour, DefaultBackColour)),
+        colourText(UsableColour(settings.ForeColour, DefaultForeColour)),
+        std::to_string(settings.ShowDate),
+        std::to_string(settings.ShowTime),
+        std::to_string(settings.ShowFree),
+        UsableFontName(settings.ClockFont),
+        builtins::singleText(UsableFontSize(settings.ClockFontSize)),
     };
-    write(Position, "Top", std::to_string(position.Top));
-    write(Position, "Left", std::to_string(position.Left));
-    write(ColourSection, "Background",
-          colourText(UsableColour(settings.BackColour, DefaultBackColour)));
-    write(ColourSection, "Foreground",
-          colourText(UsableColour(settings.ForeColour, DefaultForeColour)));
-    write(Options, "Date", std::to_string(settings.ShowDate));
-    write(Options, "Time", std::to_string(settings.ShowTime));
-    write(Options, "Free", std::to_string(settings.ShowFree));
-    write(Typeface, "Font", UsableFontName(settings.ClockFont));
-    write(Typeface, "Fontsize", builtins::singleText(UsableFontSize(settings.ClockFontSize)));
+    const profile::Entry nine[] = {
+        {Position, "Top", values[0]},
+        {Position, "Left", values[1]},
+        {ColourSection, "Background", values[2]},
+        {ColourSection, "Foreground", values[3]},
+        {Options, "Date", values[4]},
+        {Options, "Time", values[5]},
+        {Options, "Free", values[6]},
+        {Typeface, "Font", values[7]},
+        {Typeface, "Fontsize", values[8]},
+    };
+    return profile::writePrivateProfileStrings(nine, iniFile);
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at `i`, or 0 when the bytes there are
+// none (or encode a C1 control, which terminals act on as on C0 ones).
+std::size_t printableSequence(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1FU;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0FU;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07U;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0U) != 0x80U) {
+            return 0;
+        }
+        code = (code << 6) | (byte(i + k) & 0x3FU);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+        (code >= 0x80 && code <= 0x9F)) {
+        return 0;
+    }
+    return length;
+}
+
+std::string escaped(std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            if (const std::size_t n = printableSequence(s, i)) {
+                out.append(s.substr(i, n));
+                i += n;
+                continue;
+            }
+        }
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xFU];
+        }
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string SaveFailureMessage(const std::filesystem::path& iniFile, std::error_code reason) {
+    return "marne: cannot save settings to " + escaped(iniFile.native()) + ": " +
+           escaped(reason.message());
 }
 
 } // namespace deskclock

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using deskclock::ClockSettings;
 
@@ -137,9 +138,13 @@ void FRM_Clock::DrawClock() {
 }
 
 void FRM_Clock::SaveSettings() {
-    deskclock::SaveSettings(IniFile, ClockSettings,
-                            {.Top = static_cast<std::int32_t>(std::lround(top())),
-                             .Left = static_cast<std::int32_t>(std::lround(left()))});
+    const std::error_code failed =
+        deskclock::SaveSettings(IniFile, ClockSettings,
+                                {.Top = static_cast<std::int32_t>(std::lround(top())),
+                                 .Left = static_cast<std::int32_t>(std::lround(left()))});
+    // Said once per failed save; the settings stay in memory for the next.
+    if (failed)
+        std::fprintf(stderr, "%s\n", deskclock::SaveFailureMessage(IniFile, failed).c_str());
 }
 
 void FRM_Clock::FollowPointer() {

@@ -2,6 +2,7 @@
 // of bad values one field at a time, the fixed order of a save, and hand
 // edits surviving a save.
 #include "clock/clock_settings.h"
+#include "platform/profile.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -469,6 +472,51 @@ TEST_F(ClockSettingsTest, AlarmIsNeverWritten) {
     const std::string text = get();
     EXPECT_EQ(text.find("Alarm"), std::string::npos) << text;
     EXPECT_EQ(text.find("Tea"), std::string::npos) << text;
+}
+
+// A save that fails says why, and leaves the file as it was; a read clears
+// away what a save cut short left.
+TEST_F(ClockSettingsTest, AFailedSaveGivesItsReasonAndAReadClearsDebris) {
+    fs::create_directory(ini_);
+    EXPECT_EQ(SaveSettings(ini_, ClockSettingsRecord{}, ScreenDefault),
+              std::make_error_code(std::errc::is_a_directory));
+    fs::remove(ini_);
+    put("[Typeface]\nFontsize=12\n");
+    ASSERT_EQ(::truncate(ini_.c_str(), 17 << 20), 0);
+    EXPECT_EQ(SaveSettings(ini_, ClockSettingsRecord{}, ScreenDefault), profile::Error::TooLarge);
+    EXPECT_EQ(fs::file_size(ini_), 17u << 20);
+    EXPECT_EQ(read().settings.ClockFontSize, 8.25F) << "read as no settings file";
+    fs::remove(ini_);
+
+    std::ofstream(dir_ / ".CLOCK.INI.tmp-42") << "[Position]\nTop=";
+    expectDefaults(read().settings);
+    EXPECT_FALSE(fs::exists(dir_ / ".CLOCK.INI.tmp-42"));
+}
+
+TEST(ClockSettingsHelpers, SaveFailureMessageEscapesControlCharacters) {
+    const auto denied = std::make_error_code(std::errc::permission_denied);
+    const struct {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"/home/ann/.config/marne/CLOCK.INI", "/home/ann/.config/marne/CLOCK.INI"},
+        {"/tmp/two\nlines/CLOCK.INI", "/tmp/two\\nlines/CLOCK.INI"},
+        {"/tmp/\x1b[2J\r\t/CLOCK.INI", "/tmp/\\x1b[2J\\r\\t/CLOCK.INI"},
+        {"/tmp/\x7f\x01/CLOCK.INI", "/tmp/\\x7f\\x01/CLOCK.INI"},
+        {"/tmp/back\\slash", "/tmp/back\\\\slash"},
+        {"/tmp/caf\xc3\xa9/\xe2\x82\xac", "/tmp/caf\xc3\xa9/\xe2\x82\xac"}, // UTF-8 as it is
+        {"/tmp/\xc2\x9b"
+         "2J",
+         "/tmp/\\xc2\\x9b2J"},                // C1 control
+        {"/tmp/\xff\xc3", "/tmp/\\xff\\xc3"}, // no UTF-8
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SaveFailureMessage(c.path, denied),
+                  "marne: cannot save settings to " + c.shown + ": " + denied.message());
+    }
+    EXPECT_EQ(SaveFailureMessage("/x/CLOCK.INI", profile::Error::TooLarge),
+              "marne: cannot save settings to /x/CLOCK.INI: larger than a settings file may be "
+              "(16 MiB)");
 }
 
 TEST_F(ClockSettingsTest, SavingTwiceKeepsBytes) {
