@@ -404,8 +404,9 @@ TEST_F(ClockFaults, AFileInTheSettingsPathKeepsTheClockRunningSaysSoAndItSavesOn
     saveBySetup(c);
     EXPECT_FALSE(fs::exists(ini));
     expectTicking(c);
-    EXPECT_EQ(errors.lines(), std::vector<std::string>{"marne: cannot save settings to " +
-                                                       ini.string() + ": Not a directory"});
+    EXPECT_EQ(errors.lines(),
+              std::vector<std::string>{"marne: cannot save settings to " + ini.string() + ": " +
+                                       std::make_error_code(std::errc::not_a_directory).message()});
 
     fs::remove(blocker);
     c.move(1500, 450);
@@ -439,8 +440,8 @@ TEST_F(ClockFaults, ReadOnlyFilesStayAndReadOnlyFoldersSaveInPlace) {
     ASSERT_EQ(::stat(ini.c_str(), &made), 0);
 
     ErrorOutput errors;
-    const std::string denied =
-        "marne: cannot save settings to " + ini.string() + ": Permission denied";
+    const std::string denied = "marne: cannot save settings to " + ini.string() + ": " +
+                               std::make_error_code(std::errc::permission_denied).message();
     FRM_Clock& again = form<FRM_Clock>();
     settle();
     const struct {
@@ -518,8 +519,9 @@ TEST_F(ClockFaults, AFullDiskKeepsTheClockRunningSaysSoAndItSavesOnceThereIsRoom
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
     EXPECT_EQ(during, first);
-    EXPECT_EQ(errors.lines(), std::vector<std::string>{"marne: cannot save settings to " +
-                                                       ini.string() + ": File too large"});
+    EXPECT_EQ(errors.lines(),
+              std::vector<std::string>{"marne: cannot save settings to " + ini.string() + ": " +
+                                       std::make_error_code(std::errc::file_too_large).message()});
     std::vector<std::string> strays;
     for (const auto& e : fs::directory_iterator(base()))
         if (e.path().filename() != "CLOCK.INI")
