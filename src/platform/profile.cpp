@@ -513,7 +513,15 @@ std::error_code writePrivateProfileStrings(std::span<const Entry> entries, const
     if (old.error) {
         return old.error;
     }
-    std::string text = old.text;
+    // Room for every entry as a new section, so the edits never reallocate:
+    // a save holds two copies of the file at most.
+    std::size_t room = old.text.size();
+    for (const Entry& e : usable) {
+        room += e.section.size() + e.key.size() + e.value.size() + 8;
+    }
+    std::string text;
+    text.reserve(room);
+    text = old.text;
     for (const Entry& e : usable) {
         apply(text, e);
     }
