@@ -234,7 +234,9 @@ void Surface::mouseReleaseEvent(QMouseEvent* e) {
                        float(toTwips(e->position().x())), float(toTwips(e->position().y())));
     // A press and release that moved the window, by however little, is the
     // end of a drag, not a click; the pointer may wander a little otherwise.
-    const bool still = wasPressed && self && !windowMoved_ && window()->pos() == pressWindowPos_ &&
+    if (!self)
+        return;
+    const bool still = wasPressed && !windowMoved_ && window()->pos() == pressWindowPos_ &&
                        (e->globalPosition().toPoint() - pressPos_).manhattanLength() <
                            QApplication::startDragDistance() &&
                        rect().contains(e->position().toPoint());
@@ -252,8 +254,10 @@ void Surface::mouseDoubleClickEvent(QMouseEvent* e) {
     // Qt's second press of a double click. Only a click followed by this
     // one makes a double click; after a drag it is a plain press.
     const bool afterClick = lastWasClick_;
+    QPointer<Surface> self(this);
     mousePressEvent(e);
-    afterDouble_ = afterClick;
+    if (self)
+        afterDouble_ = afterClick;
 }
 
 // --- painted controls ------------------------------------------------------
