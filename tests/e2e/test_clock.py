@@ -131,7 +131,17 @@ class Clock(MarneTest):
                              check=True, capture_output=True, timeout=30).stdout
         self.assertEqual(pixel(raw, 1, 1), (0, 0, 128))
 
-
+    def test_a_font_size_below_a_point_is_no_size(self):
+        with open(self.ini_path(), "w") as f:
+            f.write("[Typeface]\nFontsize=0.0000001\n")
+        _, strip, setup = self.open_clock()
+        _, _, w, h = self.geometry(strip)
+        self.assertNotEqual((w, h), (16, 8), "the strip shrank to nothing")
+        self.click(setup, *QUIT)
+        self.until(lambda: self.gone("Clock"), message="the clock closed")
+        self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
+        values = {k: v for _, k, v in self.read_ini()}
+        self.assertEqual(values["Fontsize"], "8.25")
 
 
 class ClockAlone(MarneTest):
