@@ -1,7 +1,8 @@
 // The cost of the clock's settings file: reading its nine keys and saving
 // them, in a typical CLOCK.INI and in files grown by other programs' keys.
 // The complexity lines printed at the end show how the cost grows with the
-// file's size in bytes (it should be linear: every call reads the file once).
+// file's size in bytes (it should be linear: a load reads the file once, a
+// save reads it once and writes it once).
 #include "platform/profile.h"
 
 #include <benchmark/benchmark.h>
@@ -58,34 +59,35 @@ fs::path makeFile(std::int64_t others) {
     return p;
 }
 
+// As the clock loads: one reading of the file, nine keys looked up in it.
 void readNineKeys(const fs::path& file) {
-    benchmark::DoNotOptimize(profile::getPrivateProfileInt("Position", "Top", 0, file));
-    benchmark::DoNotOptimize(profile::getPrivateProfileInt("Position", "Left", 0, file));
-    benchmark::DoNotOptimize(profile::getPrivateProfileString("Colour", "Background", "0", file));
-    benchmark::DoNotOptimize(profile::getPrivateProfileString("Colour", "Foreground", "0", file));
-    benchmark::DoNotOptimize(
-        profile::getPrivateProfileString("Typeface", "Font", "MS Sans Serif", file));
-    benchmark::DoNotOptimize(
-        profile::getPrivateProfileString("Typeface", "Fontsize", "8.25", file));
-    benchmark::DoNotOptimize(profile::getPrivateProfileInt("Options", "Date", 0, file));
-    benchmark::DoNotOptimize(profile::getPrivateProfileInt("Options", "Time", -1, file));
-    benchmark::DoNotOptimize(profile::getPrivateProfileInt("Options", "Free", -1, file));
+    const profile::Snapshot ini(file);
+    benchmark::DoNotOptimize(ini.getInt("Position", "Top", 0));
+    benchmark::DoNotOptimize(ini.getInt("Position", "Left", 0));
+    benchmark::DoNotOptimize(ini.getString("Colour", "Background", "0"));
+    benchmark::DoNotOptimize(ini.getString("Colour", "Foreground", "0"));
+    benchmark::DoNotOptimize(ini.getString("Typeface", "Font", "MS Sans Serif"));
+    benchmark::DoNotOptimize(ini.getString("Typeface", "Fontsize", "8.25"));
+    benchmark::DoNotOptimize(ini.getInt("Options", "Date", 0));
+    benchmark::DoNotOptimize(ini.getInt("Options", "Time", -1));
+    benchmark::DoNotOptimize(ini.getInt("Options", "Free", -1));
 }
 
-// Alternating values, so that every save really replaces the file.
+// As the clock saves: the nine keys in one replacement. Alternating values,
+// so that every save really replaces the file.
 void saveNineKeys(const fs::path& file, bool odd) {
-    const char* top = odd ? "31" : "30";
-    bool ok = true;
-    ok &= profile::writePrivateProfileString("Position", "Top", top, file);
-    ok &= profile::writePrivateProfileString("Position", "Left", "13605", file);
-    ok &= profile::writePrivateProfileString("Colour", "Background", "12632256", file);
-    ok &= profile::writePrivateProfileString("Colour", "Foreground", odd ? "255" : "0", file);
-    ok &= profile::writePrivateProfileString("Options", "Date", "0", file);
-    ok &= profile::writePrivateProfileString("Options", "Time", "-1", file);
-    ok &= profile::writePrivateProfileString("Options", "Free", odd ? "1" : "-1", file);
-    ok &= profile::writePrivateProfileString("Typeface", "Font", "MS Sans Serif", file);
-    ok &= profile::writePrivateProfileString("Typeface", "Fontsize", odd ? "9.75" : "8.25", file);
-    if (!ok) {
+    const profile::Entry nine[] = {
+        {"Position", "Top", odd ? "31" : "30"},
+        {"Position", "Left", "13605"},
+        {"Colour", "Background", "12632256"},
+        {"Colour", "Foreground", odd ? "255" : "0"},
+        {"Options", "Date", "0"},
+        {"Options", "Time", "-1"},
+        {"Options", "Free", odd ? "1" : "-1"},
+        {"Typeface", "Font", "MS Sans Serif"},
+        {"Typeface", "Fontsize", odd ? "9.75" : "8.25"},
+    };
+    if (profile::writePrivateProfileStrings(nine, file)) {
         std::abort();
     }
 }
@@ -97,7 +99,7 @@ void BM_ReadNineKeys(benchmark::State& state) {
     }
     const auto bytes = static_cast<std::int64_t>(fs::file_size(file));
     state.SetComplexityN(bytes); // cost against file size
-    state.SetBytesProcessed(state.iterations() * 9 * bytes);
+    state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["file_bytes"] = static_cast<double>(bytes);
 }
 // 0 other keys is the typical CLOCK.INI; 10,000 the crowded one.
@@ -112,7 +114,7 @@ BENCHMARK(BM_ReadNineKeys)
     ->Arg(40000)
     ->Complexity(benchmark::oN);
 
-// One save: nine writes, each an atomic replacement flushed to disk.
+// One save: one atomic replacement flushed to disk.
 void BM_SaveNineKeys(benchmark::State& state) {
     const fs::path file = makeFile(state.range(0));
     bool odd = false;

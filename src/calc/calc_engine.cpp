@@ -147,8 +147,12 @@ std::optional<Value> CalcEngine::applyPending(const Value& operand) const {
     if (PendingOp == "+") {
         // Through LeadingNumber, so that two texts are added, not joined, and
         // a running value "-" counts as 0.
-        return inRange(builtins::leadingNumber(Accumulator.toText()) +
-                       builtins::leadingNumber(operand.toText()));
+        const std::optional<double> left = builtins::leadingNumberInRange(Accumulator.toText());
+        const std::optional<double> right = builtins::leadingNumberInRange(operand.toText());
+        if (!left || !right) {
+            return std::nullopt;
+        }
+        return inRange(*left + *right);
     }
     if (PendingOp == "=") {
         // The number as typed starts a new chain.
@@ -204,8 +208,8 @@ void CalcEngine::clearEntry() {
 }
 
 void CalcEngine::squareKey() {
-    const double x = builtins::leadingNumber(display_);
-    showFunctionResult(inRange(x * x));
+    const std::optional<double> x = builtins::leadingNumberInRange(display_);
+    showFunctionResult(x ? inRange(*x * *x) : std::nullopt);
 }
 
 void CalcEngine::squareRootKey() {
@@ -219,7 +223,8 @@ void CalcEngine::absoluteKey() {
 }
 
 void CalcEngine::wholePartKey() {
-    showFunctionResult(builtins::floorValue(builtins::leadingNumber(display_)));
+    const std::optional<double> x = builtins::leadingNumberInRange(display_);
+    showFunctionResult(x ? std::optional<double>(builtins::floorValue(*x)) : std::nullopt);
 }
 
 void CalcEngine::showFunctionResult(std::optional<double> x) {

@@ -15,9 +15,11 @@
 // Readout. Paste and drops write the display from outside through
 // setDisplay() and dropOnDisplay().
 //
-// A key that meets a text it cannot compute with, the square root of a
-// negative value, or a result beyond the range of a double changes nothing
-// at all and beeps; so does a digit that has no "." to go in front of.
+// A key that meets a text it cannot compute with, a number or a result
+// beyond the range of a double, or the square root of a negative value
+// changes nothing at all and beeps; so does a digit that has no "." to go in
+// front of. Every text the display shows reads back, the largest double's
+// rounded "1.79769313486232E+308" included.
 #pragma once
 
 #include "platform/value.h"

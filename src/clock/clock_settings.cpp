@@ -1,6 +1,7 @@
 #include "clock/clock_settings.h"
 
 #include "platform/builtins.h"
+#include "platform/messages.h"
 #include "platform/profile.h"
 
 #include <algorithm>
@@ -22,16 +23,15 @@ std::string colourText(Colour colour) {
     return std::to_string(colour);
 }
 
-Colour readColour(std::string_view key, Colour fallback, const std::filesystem::path& file) {
-    const std::string text =
-        profile::getPrivateProfileString(ColourSection, key, colourText(fallback), file);
+Colour readColour(std::string_view key, Colour fallback, const profile::Snapshot& file) {
+    const std::string text = file.getString(ColourSection, key, colourText(fallback));
     return UsableColour(builtins::leadingNumber(text), fallback);
 }
 
 // A flag keeps its sign when the file holds more than 16 bits, so an
 // oversized "on" stays on.
-Flag readFlag(std::string_view key, Flag fallback, const std::filesystem::path& file) {
-    const int value = profile::getPrivateProfileInt(Options, key, fallback, file);
+Flag readFlag(std::string_view key, Flag fallback, const profile::Snapshot& file) {
+    const int value = file.getInt(Options, key, fallback);
     return static_cast<Flag>(
         std::clamp<int>(value, std::numeric_limits<Flag>::min(), std::numeric_limits<Flag>::max()));
 }
@@ -80,14 +80,14 @@ Colour UsableColour(double value, Colour fallback) {
     return static_cast<Colour>(whole);
 }
 
+bool IsUsableFontSize(double size) {
+    // Checked as a double: a value beyond the float range must not be
+    // narrowed. Both ends are floats, so a size within them narrows within.
+    return std::isfinite(size) && size >= MinFontSize && size <= MaxFontSize;
+}
+
 float UsableFontSize(double size) {
-    // Checked as a double first: a value beyond the float range must not be
-    // narrowed, and one that narrows to zero is no size either.
-    if (!std::isfinite(size) || size <= 0 || size > MaxFontSize) {
-        return DefaultFontSize;
-    }
-    const auto points = static_cast<float>(size);
-    return points > 0 ? points : DefaultFontSize;
+    return IsUsableFontSize(size) ? static_cast<float>(size) : DefaultFontSize;
 }
 
 std::string UsableFontName(std::string_view name) {
@@ -100,44 +100,59 @@ StoredClock ReadSettings(const std::filesystem::path& iniFile, std::int32_t scre
     const ClockPosition fallback = DefaultPosition(screenWidthTwips, screenHeightTwips);
     StoredClock stored;
     ClockSettingsRecord& s = stored.settings;
+    profile::removeStaleTemporaryFiles(iniFile);
+    const profile::Snapshot file(iniFile);
 
-    stored.position.Top = profile::getPrivateProfileInt(Position, "Top", fallback.Top, iniFile);
-    stored.position.Left = profile::getPrivateProfileInt(Position, "Left", fallback.Left, iniFile);
+    stored.position.Top = file.getInt(Position, "Top", fallback.Top);
+    stored.position.Left = file.getInt(Position, "Left", fallback.Left);
 
-    s.BackColour = readColour("Background", DefaultBackColour, iniFile);
-    s.ForeColour = readColour("Foreground", DefaultForeColour, iniFile);
+    s.BackColour = readColour("Background", DefaultBackColour, file);
+    s.ForeColour = readColour("Foreground", DefaultForeColour, file);
 
-    s.ClockFont = UsableFontName(
-        profile::getPrivateProfileString(Typeface, "Font", DefaultFontName, iniFile));
-    s.ClockFontSize = UsableFontSize(builtins::leadingNumber(profile::getPrivateProfileString(
-        Typeface, "Fontsize", builtins::singleText(DefaultFontSize), iniFile)));
+    s.ClockFont = UsableFontName(file.getString(Typeface, "Font", DefaultFontName));
+    s.ClockFontSize = UsableFontSize(builtins::leadingNumber(
+        file.getString(Typeface, "Fontsize", builtins::singleText(DefaultFontSize))));
 
-    s.ShowDate = readFlag("Date", FlagOff, iniFile);
-    s.ShowTime = readFlag("Time", FlagOn, iniFile);
-    s.ShowFree = readFlag("Free", FlagOn, iniFile);
+    s.ShowDate = readFlag("Date", FlagOff, file);
+    s.ShowTime = readFlag("Time", FlagOn, file);
+    s.ShowFree = readFlag("Free", FlagOn, file);
 
     return stored;
 }
 
-void SaveSettings(const std::filesystem::path& iniFile, const ClockSettingsRecord& settings,
-                  ClockPosition position) {
+std::error_code SaveSettings(const std::filesystem::path& iniFile,
+                             const ClockSettingsRecord& settings, ClockPosition position) {
     // The same repairs as on reading, so the file never holds a value that
-    // would read back as something else.
-    const auto write = [&](std::string_view section, std::string_view key,
-                           const std::string& value) {
-        (void)profile::writePrivateProfileString(section, key, value, iniFile);
+    // would read back as something else. Usable font sizes lie where the
+    // shortest text is plain decimal.
+    const std::string values[] = {
+        std::to_string(position.Top),
+        std::to_string(position.Left),
+        colourText(UsableColour(settings.BackColour, DefaultBackColour)),
+        colourText(UsableColour(settings.ForeColour, DefaultForeColour)),
+        std::to_string(settings.ShowDate),
+        std::to_string(settings.ShowTime),
+        std::to_string(settings.ShowFree),
+        UsableFontName(settings.ClockFont),
+        builtins::singleText(UsableFontSize(settings.ClockFontSize)),
     };
-    write(Position, "Top", std::to_string(position.Top));
-    write(Position, "Left", std::to_string(position.Left));
-    write(ColourSection, "Background",
-          colourText(UsableColour(settings.BackColour, DefaultBackColour)));
-    write(ColourSection, "Foreground",
-          colourText(UsableColour(settings.ForeColour, DefaultForeColour)));
-    write(Options, "Date", std::to_string(settings.ShowDate));
-    write(Options, "Time", std::to_string(settings.ShowTime));
-    write(Options, "Free", std::to_string(settings.ShowFree));
-    write(Typeface, "Font", UsableFontName(settings.ClockFont));
-    write(Typeface, "Fontsize", builtins::singleText(UsableFontSize(settings.ClockFontSize)));
+    const profile::Entry nine[] = {
+        {Position, "Top", values[0]},
+        {Position, "Left", values[1]},
+        {ColourSection, "Background", values[2]},
+        {ColourSection, "Foreground", values[3]},
+        {Options, "Date", values[4]},
+        {Options, "Time", values[5]},
+        {Options, "Free", values[6]},
+        {Typeface, "Font", values[7]},
+        {Typeface, "Fontsize", values[8]},
+    };
+    return profile::writePrivateProfileStrings(nine, iniFile);
+}
+
+std::string SaveFailureMessage(const std::filesystem::path& iniFile, std::error_code reason) {
+    return "marne: cannot save settings to " + messages::printable(iniFile.native()) + ": " +
+           messages::printable(reason.message());
 }
 
 } // namespace deskclock

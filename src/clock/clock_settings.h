@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace deskclock {
 
@@ -32,6 +33,10 @@ inline constexpr Colour DefaultBackColour = 12632256; // light grey
 inline constexpr Colour DefaultForeColour = 0;        // black
 inline constexpr Colour MaxColour = 16777215;         // bright white
 inline constexpr float DefaultFontSize = 8.25F;
+// Below a point a glyph is smaller than a pixel on a 96 dpi screen and the
+// strip shrinks to a blank sliver; no one means that (".5" for "5", a broken
+// file). The range also keeps every size's shortest text plain decimal.
+inline constexpr float MinFontSize = 1.0F;
 inline constexpr float MaxFontSize = 512.0F;
 inline constexpr std::string_view DefaultFontName = "MS Sans Serif";
 inline constexpr std::string_view DefaultAlarmMessage = "It's that time!";
@@ -91,23 +96,33 @@ ClockPosition DefaultPosition(std::int32_t screenWidthTwips, std::int32_t screen
 // A colour: the number rounded to a whole value, or the fallback when that
 // lies outside 0..MaxColour (or is no number at all).
 Colour UsableColour(double value, Colour fallback);
-// A font size: the size, or DefaultFontSize when it is not above 0, above
-// MaxFontSize, or not finite.
+// A font size from MinFontSize to MaxFontSize that a float holds.
+bool IsUsableFontSize(double size);
+// A font size: the size when usable, else DefaultFontSize.
 float UsableFontSize(double size);
 // A font name cut at its first NUL, or DefaultFontName when that is empty.
 std::string UsableFontName(std::string_view name);
 
-// Reads the nine keys; missing ones give their defaults, bad values the
-// default of that field alone. The screen size places a clock that has no
-// stored position.
+// Reads the nine keys from one reading of the file; missing ones give their
+// defaults, bad values the default of that field alone. The screen size
+// places a clock that has no stored position. Debris of a save cut short is
+// removed first.
 StoredClock ReadSettings(const std::filesystem::path& iniFile, std::int32_t screenWidthTwips,
                          std::int32_t screenHeightTwips);
 
 // Writes the nine keys in their fixed order: Position Top, Left; Colour
-// Background, Foreground; Options Date, Time, Free; Typeface Font, Fontsize.
-// Failures are not reported: the settings stay in memory and the next save
-// tries again.
-void SaveSettings(const std::filesystem::path& iniFile, const ClockSettingsRecord& settings,
-                  ClockPosition position);
+// Background, Foreground; Options Date, Time, Free; Typeface Font, Fontsize;
+// as one replacement of the file, so that a save cut short leaves the old
+// file or the new one. Every number is plain decimal. On failure the file is
+// as it was and the reason is returned; the settings stay in memory and the
+// next save tries again.
+std::error_code SaveSettings(const std::filesystem::path& iniFile,
+                             const ClockSettingsRecord& settings, ClockPosition position);
+
+// The line that tells the user a save failed:
+// "marne: cannot save settings to PATH: REASON", control characters in the
+// path written as escapes ("\n", "\x1b") so that the line stays one line and
+// cannot drive the terminal.
+std::string SaveFailureMessage(const std::filesystem::path& iniFile, std::error_code reason);
 
 } // namespace deskclock

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using deskclock::ClockSettings;
 
@@ -180,7 +181,10 @@ deskclock::ClockPosition FRM_Clock::Position() const {
 
 void FRM_Clock::SaveSettings() {
     sys::SavingNow saving;
-    deskclock::SaveSettings(IniFile, ClockSettings, Position());
+    const std::error_code failed = deskclock::SaveSettings(IniFile, ClockSettings, Position());
+    // Said once per failed save; the settings stay in memory for the next.
+    if (failed)
+        std::fprintf(stderr, "%s\n", deskclock::SaveFailureMessage(IniFile, failed).c_str());
 }
 
 void FRM_Clock::KeepLastWords() {

@@ -167,8 +167,7 @@ void FRM_Opts::BUT_OK_Click() {
 
     // A size that is no usable number leaves the size as it was.
     const double size = builtins::leadingNumber(CMB_Size.text());
-    if (std::isfinite(size) && size > 0 && size <= deskclock::MaxFontSize &&
-        static_cast<float>(size) > 0)
+    if (deskclock::IsUsableFontSize(size))
         ClockSettings.ClockFontSize = static_cast<float>(size);
 
     if (CHK_Alarm.value() == 1)

@@ -83,8 +83,36 @@ NumberSpan scanNumber(std::string_view s, std::size_t pos) {
 
 enum class Range { Ok, Overflow };
 
+// The largest double shows as 1.79769313486232E+308 (fifteen digits), a
+// little above the double itself; every text up to that one must read back
+// as the largest double, or a shown result could not be computed with.
+constexpr std::string_view shownMaxDigits = "179769313486232";
+constexpr long long shownMaxMagnitude = 308;
+
+// Whether the significant digits from `first` on (the point skipped) are at
+// most those of the shown maximum, the magnitudes being equal.
+bool atMostShownMax(std::string_view mantissa, std::size_t first) {
+    std::size_t k = 0;
+    for (std::size_t i = first; i < mantissa.size(); ++i) {
+        const char c = mantissa[i];
+        if (c == '.') {
+            continue;
+        }
+        if (k < shownMaxDigits.size()) {
+            if (c != shownMaxDigits[k]) {
+                return c < shownMaxDigits[k];
+            }
+            ++k;
+        } else if (c != '0') {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Converts a span found by scanNumber. Values too small for a double become
-// signed zero; too large ones report Overflow.
+// signed zero; too large ones report Overflow, except those the display
+// rounds the largest double to.
 std::pair<double, Range> convertNumber(std::string_view number, std::size_t mantissaEnd) {
     double value = 0;
     const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
@@ -96,7 +124,8 @@ std::pair<double, Range> convertNumber(std::string_view number, std::size_t mant
     // Out of range: overflow or underflow, told apart by the decimal
     // magnitude of the first significant digit.
     const bool negative = !number.empty() && number[0] == '-';
-    long long magnitude = 0;
+    const double largest =
+        negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
     bool found = false;
     long long position = 0; // digits before the point count up from 0
     std::size_t i = negative ? 1 : 0;
@@ -135,12 +164,14 @@ std::pair<double, Range> convertNumber(std::string_view number, std::size_t mant
             exponent = -exponent;
         }
     }
-    magnitude = position + exponent;
-    if (magnitude > 0) {
-        return {negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max(),
-                Range::Overflow};
+    const long long magnitude = position + exponent;
+    if (magnitude <= 0) {
+        return {negative ? -0.0 : 0.0, Range::Ok};
     }
-    return {negative ? -0.0 : 0.0, Range::Ok};
+    if (magnitude == shownMaxMagnitude && atMostShownMax(number.substr(0, mantissaEnd), i)) {
+        return {largest, Range::Ok};
+    }
+    return {largest, Range::Overflow};
 }
 
 // ---- Serial dates ---------------------------------------------------------------
@@ -747,6 +778,20 @@ double leadingNumber(std::string_view text) {
         return 0;
     }
     return convertNumber(text.substr(start, span.end - start), span.mantissaEnd - start).first;
+}
+
+std::optional<double> leadingNumberInRange(std::string_view text) {
+    const std::size_t start = skipBlanks(text, 0);
+    const NumberSpan span = scanNumber(text, start);
+    if (span.end == start) {
+        return 0;
+    }
+    const auto [value, range] =
+        convertNumber(text.substr(start, span.end - start), span.mantissaEnd - start);
+    if (range == Range::Overflow) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 // ---- Arithmetic helpers ------------------------------------------------------------

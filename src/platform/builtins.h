@@ -53,6 +53,10 @@ std::optional<double> toNumber(std::string_view text);
 // +-DBL_MAX, underflow zero.
 double leadingNumber(std::string_view text);
 
+// LeadingNumber for arithmetic: empty, where LeadingNumber gives +-DBL_MAX,
+// when the number at the start lies beyond the range of a double.
+std::optional<double> leadingNumberInRange(std::string_view text);
+
 // ---- Arithmetic helpers -----------------------------------------------------
 
 std::optional<double> squareRoot(double x); // empty for negative x and NaN

@@ -1,5 +1,6 @@
-// INI settings files: the three profile functions and the settings directory.
-// The clock keeps CLOCK.INI through these; nothing else opens that file.
+// INI settings files: the three profile functions, a write of several keys at
+// once, and the settings directory. The clock keeps CLOCK.INI through these;
+// nothing else opens that file.
 //
 // Format: "[Section]" lines and "key=value" lines. Section and key names are
 // compared without regard to (ASCII) case; blanks (space, tab) around names,
@@ -11,14 +12,34 @@
 // but never read.
 //
 // A file that cannot be read (missing, a directory, not a regular file,
-// unreadable) reads as empty: every read gives its default.
+// unreadable, larger than maxFileSize) reads as empty: every read gives its
+// default. A file larger than maxFileSize is never rewritten either.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace profile {
+
+// A settings file holds a few lines; anything bigger is some other file, and
+// a save (one read and one write of it) stays cheap below this. 16 MiB.
+inline constexpr std::size_t maxFileSize = std::size_t{16} << 20;
+
+// Why a write failed where the system gives no errno of its own.
+enum class Error {
+    NotRegularFile = 1, // a FIFO, device or socket where the file should be
+    TooLarge,           // the file is larger than maxFileSize
+    UnusableEntry,      // a name or value that one line cannot hold
+};
+const std::error_category& errorCategory();
+inline std::error_code make_error_code(Error e) {
+    return {static_cast<int>(e), errorCategory()};
+}
 
 // The key's integer: blanks, an optional sign and digits at the value's
 // start, clamped to the 32-bit range; 0 when the value holds no number;
@@ -31,17 +52,59 @@ std::string getPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view defaultValue,
                                     const std::filesystem::path& file);
 
-// Sets section/key to value: replaces the value of the occurrence reads see,
-// else appends the key at the end of its (first) section, else appends the
-// section at the end of the file; creates the file and its directory. Every
-// other line stays byte for byte. The file is replaced atomically (a unique
-// temporary beside it, flushed, renamed over it) with its permissions kept;
-// a symbolic link is followed and stays. Writing the value the file already
-// holds leaves it untouched. Returns false, with the old file unchanged,
-// when the file cannot be written, and for names or values that one line
-// cannot hold (line breaks; "=" in a key; "]" in a section; empty names).
+// A file read once, for reading many keys: the same answers as the two
+// functions above give for the file as it was when read.
+class Snapshot {
+  public:
+    explicit Snapshot(const std::filesystem::path& file);
+    int getInt(std::string_view section, std::string_view key, int defaultValue) const;
+    std::string getString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue) const;
+
+  private:
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    std::string text_;
+};
+
+// One key to set.
+struct Entry {
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+};
+
+// Sets each entry in turn, giving the bytes that as many
+// writePrivateProfileString calls in that order would give, with one read
+// and at most one write of the file. An entry replaces the value of the
+// occurrence reads see, else is appended at the end of its (first) section,
+// else its section is appended at the end of the file. Every other line
+// stays byte for byte. Nothing is written when the file already holds the
+// result.
+//
+// The file is replaced atomically (a unique temporary beside it, flushed and
+// renamed over it) with its permissions kept; a symbolic link is followed
+// and stays. A file the user may not write is never replaced. Where the
+// folder cannot take the temporary (read-only, or sticky and the file is
+// someone else's) a writable file is rewritten in place, the new content
+// complete in memory first, and flushed. A missing file is created, with
+// its folder.
+//
+// On failure nothing is written and the reason is returned: errno's (the
+// file or folder may not be written, the disk is full, ...) or Error's.
+// Names and values are checked first: line breaks, "=" in a key, "]" in a
+// section, a key starting with ";" or "[", and empty names are refused.
+std::error_code writePrivateProfileStrings(std::span<const Entry> entries,
+                                           const std::filesystem::path& file);
+
+// One entry; false on any failure.
 bool writePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::filesystem::path& file);
+
+// Removes what writers killed mid-save left beside the file: temporaries of
+// the writers' naming that no live writer holds (a writer keeps its
+// temporary locked from creating it until it is renamed or removed). Writes
+// do this themselves; readers call it once per load. Errors are ignored.
+void removeStaleTemporaryFiles(const std::filesystem::path& file);
 
 // The settings directory: $MARNE_CONFIG_DIR when set, else
 // $XDG_CONFIG_HOME/marne, else $HOME/.config/marne (empty variables and a
@@ -49,3 +112,5 @@ bool writePrivateProfileString(std::string_view section, std::string_view key,
 std::string getWindowsDirectory();
 
 } // namespace profile
+
+template <> struct std::is_error_code_enum<profile::Error> : std::true_type {};

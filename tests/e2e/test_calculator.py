@@ -129,6 +129,20 @@ class Calculator(MarneTest):
         self.press("Paste + 1 =")
         self.assertEqual(self.copied(), "42")
 
+    def test_the_top_of_the_range_reads_back_and_beyond_it_is_refused(self):
+        cases = [
+            # The largest double shows rounded above itself; it still computes.
+            ("1.79769313486232E+308", "= / 2 =", "8.98846567431158E+307"),
+            # A number beyond the range is refused, the display keeps the entry.
+            ("1E+400", "+ 1 =", "1."),
+        ]
+        for pasted, keys, display in cases:
+            with self.subTest(pasted=pasted):
+                self.press("C 1 +")
+                self.put_on_clipboard(pasted)
+                self.press("Paste " + keys)
+                self.assertEqual(self.copied(), display)
+
     def test_display_to_memory_list_and_back(self):
         self.press("7")
         self.right_drag(self.on_screen(self.calc, self.at(READOUT)), self.on_screen(self.calc, self.at(LIST1)))

@@ -164,7 +164,17 @@ class Clock(ClockTest):
                              check=True, capture_output=True, timeout=30).stdout
         self.assertEqual(pixel(raw, 1, 1), (0, 0, 128))
 
-
+    def test_a_font_size_below_a_point_is_no_size(self):
+        with open(self.ini_path(), "w") as f:
+            f.write("[Typeface]\nFontsize=0.0000001\n")
+        _, strip, setup = self.open_clock()
+        _, _, w, h = self.geometry(strip)
+        self.assertNotEqual((w, h), (16, 8), "the strip shrank to nothing")
+        self.click(setup, *QUIT)
+        self.until(lambda: self.gone("Clock"), message="the clock closed")
+        self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
+        values = {k: v for _, k, v in self.read_ini()}
+        self.assertEqual(values["Fontsize"], "8.25")
 
 
 class ClockAlone(ClockTest):
@@ -217,6 +227,64 @@ class DeskClockHints(MarneTest):
         x, y, w, h = self.geometry(strip)
         self.assertEqual((x, y), (px(int(SCREEN_W * 15 * 0.71)), px(int(SCREEN_H * 15 * 0.003))))
         self.assertGreater(w, 16)
+
+    def saved_at_logout(self):
+        """The lines marne says on standard error when SIGTERM makes it save."""
+        self.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.wait_exit(), 0)
+        return [line for line in self.proc.stderr.read().splitlines() if line.startswith("marne: ")]
+
+    def test_a_save_that_fails_says_so_once(self):
+        self.find("Clock")
+        ini = os.path.join(self.config, "CLOCK.INI")
+        os.mkdir(ini)  # after the clock read its settings
+        said = self.saved_at_logout()
+        # The reason is the system's text, in the user's language.
+        self.assertEqual(len(said), 1, said)
+        self.assertTrue(said[0].startswith("marne: cannot save settings to %s: " % ini), said)
+        self.assertTrue(os.path.isdir(ini))
+
+    def test_a_file_too_large_for_settings_is_neither_read_nor_replaced(self):
+        self.find("Clock")
+        ini = os.path.join(self.config, "CLOCK.INI")
+        with open(ini, "w") as f:
+            f.write("[Position]\nTop=1500\n")
+            f.truncate(17 << 20)  # sparse: holes but the first block
+        before = os.stat(ini)
+        self.assertEqual(self.saved_at_logout(),
+                         ["marne: cannot save settings to %s: larger than a settings file may be "
+                          "(16 MiB)" % ini])
+        after = os.stat(ini)
+        self.assertEqual((after.st_ino, after.st_size, after.st_blocks, after.st_mtime_ns),
+                         (before.st_ino, before.st_size, before.st_blocks, before.st_mtime_ns))
+
+    def test_a_drag_shorter_than_the_drag_distance_opens_nothing(self):
+        strip = self.find("Clock")
+        ini = os.path.join(self.config, "CLOCK.INI")
+        x0, y0, w, h = self.geometry(strip)
+        grab = (w // 2, h // 2)
+        moved = lambda x, y: lambda: self.geometry(strip)[:2] == (x, y)
+        # Four pixels, well within Qt's drag distance; the strip follows.
+        self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
+        self.x("xdotool", "mousemove_relative", "--", "4", "0")
+        self.until(moved(x0 + 4, y0), message="the strip to follow")
+        self.x("xdotool", "mouseup", "1")
+        # A second drag at once (Qt counts its press as a double click): once
+        # the strip follows it, the first release has been handled.
+        self.x("xdotool", "mousedown", "1")
+        self.x("xdotool", "mousemove_relative", "--", "30", "20")
+        self.until(moved(x0 + 34, y0 + 20), message="the strip to follow again")
+        self.assertFalse(os.path.exists(ini), "a drag saved the settings")
+        self.assertEqual(self.x("xdotool", "search", "--onlyvisible", "--name", "^Clock Setup$", check=False), "")
+        self.x("xdotool", "mouseup", "1")
+
+        # A click in one place opens the setup window, which saves.
+        self.click(strip, *grab)
+        self.find("Clock Setup")
+        self.until(lambda: os.path.exists(ini), message="CLOCK.INI")
+        with open(ini) as f:
+            values = {k: v for _, k, v in parse_ini(f.read())}
+        self.assertEqual((int(values["Left"]), int(values["Top"])), ((x0 + 34) * 15, (y0 + 20) * 15))
 
 
 if __name__ == "__main__":

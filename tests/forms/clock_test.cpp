@@ -16,10 +16,12 @@
 
 #include <QCursor>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +29,7 @@
 #include <sstream>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 using namespace forms;
 using deskclock::ClockSettings;
@@ -101,6 +104,27 @@ class ClockTest : public SettingsTest {
                         int button, int shift = 0) {
         QCursor::setPos(at);
         (c.*raise)(button, shift, 0, 0);
+    }
+    // The left button on the strip as the window system delivers it, in
+    // screen pixels: a press at the first point, the pointer through the
+    // others, the release at the last; `gap` milliseconds after the previous
+    // gesture, so that a short gap makes a double click of two.
+    static void leftGesture(FRM_Clock& c, const std::vector<QPoint>& points, int gap = 1000) {
+        QWindow* w = windowOf(c)->windowHandle();
+        QTest::lastMouseTimestamp += gap;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const bool first = i == 0;
+            const QPointF global = points[i];
+            qt_handleMouseEvent(w, w->mapFromGlobal(global), global, Qt::LeftButton,
+                                first ? Qt::LeftButton : Qt::NoButton,
+                                first ? QEvent::MouseButtonPress : QEvent::MouseMove, {},
+                                ++QTest::lastMouseTimestamp);
+            QApplication::processEvents();
+        }
+        const QPointF global = points.back();
+        qt_handleMouseEvent(w, w->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, {}, ++QTest::lastMouseTimestamp);
+        QApplication::processEvents();
     }
     // The nine keys in their fixed order; `on` is how the shown items read:
     // -1 from the defaults, 1 once the setup window's boxes have stored them.
@@ -301,6 +325,43 @@ TEST_F(ClockTest, AfterEndAnEndingSignalSavesNothing) {
         },
         testing::ExitedWithCode(0), "");
     EXPECT_FALSE(ini());
+// However short, a drag that moved the strip is no click: no setup window
+// and no save. A press and release in one place is, and so is a double click.
+TEST_F(ClockTest, ADragThatMovedTheStripIsNeverAClick) {
+    const QPoint at(210, 105); // on the strip, moved to 200, 100 pixels
+    const QPoint right1 = at + QPoint(1, 0), right5 = at + QPoint(5, 0);
+    const QPoint down9 = at + QPoint(0, 9), left3 = at + QPoint(-3, 2);
+    using Moves = std::vector<std::vector<QPoint>>;
+    const struct {
+        const char* what;
+        Moves gestures; // each a press, moves and a release; 100 ms apart
+        bool click;
+        QPoint strip; // where the strip ends, pixels
+    } cases[] = {
+        {"a move of one pixel", {{at, right1}}, false, {201, 100}},
+        {"a move of nine pixels", {{at, down9}}, false, {200, 109}},
+        {"out and back", {{at, right5, at}}, false, {200, 100}},
+        {"two short drags in quick succession", {{at, right5}, {right5, left3}}, false, {197, 102}},
+        {"a short drag, then a press and release in one place",
+         {{at, right5}, {right5}},
+         true,
+         {205, 100}},
+        {"a press and release in one place", {{at}}, true, {200, 100}},
+        {"a double click", {{at}, {at}}, true, {200, 100}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        FRM_Clock& c = clock();
+        c.move(3000, 1500);
+        settle();
+        for (const auto& gesture : k.gestures)
+            leftGesture(c, gesture, 100);
+        EXPECT_EQ(QPoint(int(std::lround(c.left() / 15)), int(std::lround(c.top() / 15))), k.strip);
+        EXPECT_EQ(isLoaded<FRM_Opts>(), k.click);
+        EXPECT_EQ(ini().has_value(), k.click);
+        shutdown();
+        std::filesystem::remove(iniPath());
+    }
 }
 
 TEST_F(ClockTest, CtrlRightReleaseSavesAndClosesTheClockAndTheSetupWindow) {
@@ -448,11 +509,19 @@ TEST_F(ClockTest, TheSizeBoxShowsTheSizeAndHideKeepsWhatIsNoSize) {
         float after;           // ClockFontSize after "&Hide"
         std::string savedSize; // Fontsize at the next save
     } cases[] = {
-        {"13.5", "13.5", 5, "", 13.5F, "13.5"},     {"10", "10", -1, "", 10, "10"},
-        {"10", "10", -1, "abc", 10, "10"},          {"10", "10", -1, "0", 10, "10"},
-        {"10", "10", -1, "-4", 10, "10"},           {"10", "10", -1, "9999", 10, "10"},
-        {"8.25", "8.25", 2, "10.1", 10.1F, "10.1"}, {"8.25", "8.25", 2, "7 points", 7, "7"},
+        {"13.5", "13.5", 5, "", 13.5F, "13.5"},
+        {"10", "10", -1, "", 10, "10"},
+        {"10", "10", -1, "abc", 10, "10"},
+        {"10", "10", -1, "0", 10, "10"},
+        {"10", "10", -1, "-4", 10, "10"},
+        {"10", "10", -1, "9999", 10, "10"},
+        {"8.25", "8.25", 2, "10.1", 10.1F, "10.1"},
+        {"8.25", "8.25", 2, "7 points", 7, "7"},
         {"0", "8.25", 2, "", 8.25F, "8.25"},
+        {"1E-07", "8.25", 2, "", 8.25F, "8.25"},
+        {"8.25", "8.25", 2, ".5", 8.25F, "8.25"},
+        {"8.25", "8.25", 2, "0.0000001", 8.25F, "8.25"},
+        {"1", "1", -1, "", 1, "1"},
     };
     for (const Case& k : cases) {
         putIni("[Typeface]\nFontsize=" + k.stored + "\n");

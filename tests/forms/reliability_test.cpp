@@ -2,8 +2,9 @@
 // hostile CLOCK.INI files must come up with usable values and repair every
 // key at its next save, keeping the lines it does not own; a settings folder
 // that cannot be written (in the way, read-only, full) must leave the clock
-// running, silent, and saving at the next chance; binary, huge and wordy
-// text pasted or dropped into the calculator must leave it usable.
+// running, say each failed save once on standard error (and nothing in a
+// window), and save at the next chance; binary, huge and wordy text pasted
+// or dropped into the calculator must leave it usable.
 #include "fixtures.h"
 
 #include "app/about.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,7 +176,7 @@ std::string nineValid(const fs::path& file) {
             ok = !v.empty() && v != "\x01missing" && v.find('\0') == std::string::npos;
         else {
             const double size = builtins::leadingNumber(v);
-            ok = size > 0 && size <= deskclock::MaxFontSize &&
+            ok = size >= deskclock::MinFontSize && size <= deskclock::MaxFontSize &&
                  builtins::singleText(static_cast<float>(size)) == v;
         }
         if (!ok)
@@ -217,10 +219,10 @@ std::vector<Hostile> hostileCorpus() {
                       {{"Top", "300"}, {"Left", "600"}, {"Fontsize", "12"}}});
     {
         std::string huge = foreign + "[Bulk]\n";
-        for (int i = 0; huge.size() < 20u << 20; ++i)
+        for (int i = 0; huge.size() < 15u << 20; ++i)
             huge += "entry" + std::to_string(i) + "=" + std::string(40, 'v') + "\n";
         huge += "[Position]\nTop=45\nLeft=90\n";
-        corpus.push_back({"huge, 20 MiB of foreign keys", huge, {{"Top", "45"}, {"Left", "90"}}});
+        corpus.push_back({"huge, 15 MiB of foreign keys", huge, {{"Top", "45"}, {"Left", "90"}}});
     }
     corpus.push_back({"every key non-numeric",
                       foreign + "[Position]\nTop=top\nLeft=left\n[Colour]\nBackground=grey\n"
@@ -282,6 +284,45 @@ std::vector<Hostile> hostileCorpus() {
     return corpus;
 }
 
+// What the program writes to standard error while it lives: the lines of
+// its own, without the toolkit's warnings. A pipe, so that a file size
+// limit a test sets does not cut them.
+class ErrorOutput {
+  public:
+    ErrorOutput() {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        if (::pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) == 0)
+            ::dup2(pipe_[1], 2);
+    }
+    ~ErrorOutput() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+    ErrorOutput(const ErrorOutput&) = delete;
+    ErrorOutput& operator=(const ErrorOutput&) = delete;
+    std::vector<std::string> lines() {
+        std::fflush(stderr);
+        char buf[4096];
+        for (ssize_t n; (n = ::read(pipe_[0], buf, sizeof buf)) > 0;)
+            all_.append(buf, static_cast<std::size_t>(n));
+        std::vector<std::string> out;
+        std::istringstream in(all_);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("marne: ", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+  private:
+    int pipe_[2] = {-1, -1};
+    int saved_ = -1;
+    std::string all_;
+};
+
 class ClockFaults : public SettingsTest {
   protected:
     ClockFaults() { freePercent = 77; }
@@ -326,7 +367,7 @@ TEST_F(ClockFaults, HostileFilesStartTheClockAndTheNextSaveHoldsNineValidKeys) {
         EXPECT_TRUE(screen().showsAny(c.left(), c.top(), c.width(), c.height()))
             << c.left() << "," << c.top();
         EXPECT_LE(ClockSettings.BackColour, deskclock::MaxColour);
-        EXPECT_GT(ClockSettings.ClockFontSize, 0);
+        EXPECT_GE(ClockSettings.ClockFontSize, deskclock::MinFontSize);
         EXPECT_LE(ClockSettings.ClockFontSize, deskclock::MaxFontSize);
         EXPECT_FALSE(ClockSettings.ClockFont.empty());
         c.Timer1.elapse();
@@ -352,22 +393,27 @@ TEST_F(ClockFaults, HostileFilesStartTheClockAndTheNextSaveHoldsNineValidKeys) {
 // Root may write anywhere, so "cannot be written" is made with something no
 // permission bit decides: a plain file where the settings folder's parent
 // must be.
-TEST_F(ClockFaults, AFileInTheSettingsPathKeepsTheClockRunningSilentAndItSavesOnceItIsGone) {
+TEST_F(ClockFaults, AFileInTheSettingsPathKeepsTheClockRunningSaysSoAndItSavesOnceItIsGone) {
     const fs::path blocker = base() / "blocked";
     std::ofstream(blocker) << "a file, not a folder\n";
     useConfig((blocker / "marne").string());
+    const fs::path ini = blocker / "marne" / "CLOCK.INI";
+    ErrorOutput errors;
     FRM_Clock& c = form<FRM_Clock>();
     settle();
     expectTicking(c);
     saveBySetup(c);
-    EXPECT_FALSE(fs::exists(blocker / "marne" / "CLOCK.INI"));
+    EXPECT_FALSE(fs::exists(ini));
     expectTicking(c);
+    EXPECT_EQ(errors.lines(),
+              std::vector<std::string>{"marne: cannot save settings to " + ini.string() + ": " +
+                                       std::make_error_code(std::errc::not_a_directory).message()});
 
     fs::remove(blocker);
     c.move(1500, 450);
     unload<FRM_Clock>();
     settle();
-    const fs::path ini = blocker / "marne" / "CLOCK.INI";
+    EXPECT_EQ(errors.lines().size(), 1u) << "a save that worked said something";
     ASSERT_TRUE(fs::exists(ini));
     EXPECT_EQ(nineValid(ini), "");
     EXPECT_NEAR(profile::getPrivateProfileInt("Position", "Left", 0, ini), 1500, 30);
@@ -376,7 +422,9 @@ TEST_F(ClockFaults, AFileInTheSettingsPathKeepsTheClockRunningSilentAndItSavesOn
 
 // Permission bits bind only a user without root's override; as root ctest
 // runs this case once more as user nobody (forms.read_only_settings_as_nobody).
-TEST_F(ClockFaults, ReadOnlySettingsFolderKeepsTheClockRunningSilentAndItSavesOnceWritable) {
+// A file the user may not write stays as it is, in any folder, and each
+// save says so; a writable file in a read-only folder is saved in place.
+TEST_F(ClockFaults, ReadOnlyFilesStayAndReadOnlyFoldersSaveInPlace) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root ignores permission bits; ctest runs this case as user nobody";
     const fs::path folder = base() / "ro";
@@ -389,30 +437,66 @@ TEST_F(ClockFaults, ReadOnlySettingsFolderKeepsTheClockRunningSilentAndItSavesOn
     const fs::path ini = folder / "CLOCK.INI";
     const std::string first = slurp(ini);
     ASSERT_FALSE(first.empty());
+    struct stat made {};
+    ASSERT_EQ(::stat(ini.c_str(), &made), 0);
 
+    ErrorOutput errors;
+    const std::string denied = "marne: cannot save settings to " + ini.string() + ": " +
+                               std::make_error_code(std::errc::permission_denied).message();
     FRM_Clock& again = form<FRM_Clock>();
     settle();
-    ::chmod(folder.c_str(), 0555);
-    ::chmod(ini.c_str(), 0444);
-    again.move(1500, 450);
-    saveBySetup(again);
-    expectTicking(again);
-    EXPECT_EQ(slurp(ini), first);
+    const struct {
+        const char* what;
+        mode_t folderMode, fileMode;
+        int left;   // where the clock is when it saves
+        bool saved; // else the file stays and the save says so
+    } steps[] = {
+        {"read-only file, read-only folder", 0555, 0444, 1500, false},
+        {"read-only file, writable folder", 0755, 0444, 1530, false},
+        {"writable file, read-only folder", 0555, 0644, 1560, true},
+    };
+    std::vector<std::string> said;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ::chmod(folder.c_str(), step.folderMode);
+        ::chmod(ini.c_str(), step.fileMode);
+        const std::string before = slurp(ini);
+        again.move(step.left, 450);
+        saveBySetup(again);
+        expectTicking(again);
+        if (step.saved) {
+            EXPECT_NE(slurp(ini), before);
+            EXPECT_NEAR(profile::getPrivateProfileInt("Position", "Left", 0, ini), step.left, 30);
+        } else {
+            EXPECT_EQ(slurp(ini), before);
+            said.push_back(denied);
+        }
+        EXPECT_EQ(errors.lines(), said);
+        struct stat now {};
+        ASSERT_EQ(::stat(ini.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, made.st_ino) << "the file was replaced";
+        EXPECT_EQ(now.st_mode & 07777, step.fileMode);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"CLOCK.INI"});
+    }
 
     ::chmod(folder.c_str(), 0755);
     ::chmod(ini.c_str(), 0644);
     unload<FRM_Clock>();
     settle();
+    EXPECT_EQ(errors.lines(), said);
     EXPECT_NE(slurp(ini), first);
     EXPECT_EQ(nineValid(ini), "");
-    EXPECT_NEAR(profile::getPrivateProfileInt("Position", "Left", 0, ini), 1500, 30);
+    EXPECT_NEAR(profile::getPrivateProfileInt("Position", "Left", 0, ini), 1560, 30);
     EXPECT_TRUE(shown.empty());
 }
 
 // A full disk, as a failing write sees it: a file size limit makes every
 // write past 16 bytes fail (EFBIG where a full disk gives ENOSPC), with the
 // signal that would end the process ignored. Works for any user.
-TEST_F(ClockFaults, AFullDiskKeepsTheClockRunningSilentAndItSavesOnceThereIsRoom) {
+TEST_F(ClockFaults, AFullDiskKeepsTheClockRunningSaysSoAndItSavesOnceThereIsRoom) {
     form<FRM_Clock>();
     settle();
     unload<FRM_Clock>();
@@ -420,6 +504,7 @@ TEST_F(ClockFaults, AFullDiskKeepsTheClockRunningSilentAndItSavesOnceThereIsRoom
     const fs::path ini = base() / "CLOCK.INI";
     const std::string first = slurp(ini);
 
+    ErrorOutput errors;
     FRM_Clock& again = form<FRM_Clock>();
     settle();
     rlimit old{};
@@ -435,6 +520,9 @@ TEST_F(ClockFaults, AFullDiskKeepsTheClockRunningSilentAndItSavesOnceThereIsRoom
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
     EXPECT_EQ(during, first);
+    EXPECT_EQ(errors.lines(),
+              std::vector<std::string>{"marne: cannot save settings to " + ini.string() + ": " +
+                                       std::make_error_code(std::errc::file_too_large).message()});
     std::vector<std::string> strays;
     for (const auto& e : fs::directory_iterator(base()))
         if (e.path().filename() != "CLOCK.INI")

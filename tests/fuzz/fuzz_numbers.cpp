@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -18,8 +19,7 @@ void roundTrip(double x) {
                 "NumberText is display text with a blank");
     (void)builtins::formatValue(platform::Value(x), "00%");
     (void)builtins::formatValue(platform::Value(x), "#,##0.00");
-    // Values within 15-digit rounding of the largest double print above it.
-    if (!std::isfinite(x) || std::fabs(x) >= 1.7976931348623e308) {
+    if (!std::isfinite(x)) {
         return;
     }
     const auto back = builtins::toNumber(shown);
@@ -34,8 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const double leading = builtins::leadingNumber(text);
     fuzz::check(!std::isnan(leading) && !std::isinf(leading), "LeadingNumber is finite");
+    const auto checked = builtins::leadingNumberInRange(text);
+    fuzz::check(!checked || *checked == leading, "the checked leading number agrees");
+    fuzz::check(checked || std::fabs(leading) == std::numeric_limits<double>::max(),
+                "only a number beyond the range is refused");
     if (const auto full = builtins::toNumber(text)) {
         fuzz::check(*full == leading, "a full number is also the leading number");
+        fuzz::check(checked == full, "a full number is in range for the leading rule too");
         roundTrip(*full);
     }
     if (size >= sizeof(double)) {

@@ -1,6 +1,6 @@
 // The profile writer over arbitrary files: what it writes reads back, other
-// keys read as before, the same value again changes no byte, and no
-// temporary file is left behind.
+// keys read as before, the same value again changes no byte, no temporary
+// file is left behind, and two keys at once write what two writes do.
 #include "fuzz_support.h"
 #include "platform/profile.h"
 
@@ -65,5 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(profile::writePrivateProfileString(section, key, value, path),
                 "writing the same value again succeeds");
     fuzz::check(fuzz::get(path) == after, "writing the same value again changes no byte");
+
+    // Two keys at once give the bytes of one write after the other.
+    fuzz::put(path, file);
+    const bool both = profile::writePrivateProfileString(section, key, value, path) &&
+                      profile::writePrivateProfileString(otherSection, otherKey, value, path);
+    const std::string oneByOne = fuzz::get(path);
+    fuzz::put(path, file);
+    const profile::Entry pair[] = {{section, key, value}, {otherSection, otherKey, value}};
+    const bool atOnce = !profile::writePrivateProfileStrings(pair, path);
+    fuzz::check(atOnce == both, "two keys at once succeed as the two writes do");
+    fuzz::check(!both || fuzz::get(path) == oneByOne, "two keys at once write the same bytes");
+    fuzz::check(atOnce || fuzz::get(path) == file, "two keys refused at once write nothing");
     return 0;
 }

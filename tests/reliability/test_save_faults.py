@@ -122,7 +122,7 @@ class SaveFaults(unittest.TestCase):
     def leftovers(self):
         return [n for n in os.listdir(self.dir) if n != "CLOCK.INI"]
 
-    def test_sigkill_at_random_moments_leaves_each_key_old_or_new(self):
+    def test_sigkill_at_random_moments_leaves_a_whole_file_and_no_debris(self):
         kills = 300
         base = self.start_file()
         foreign = base.foreign
@@ -132,11 +132,11 @@ class SaveFaults(unittest.TestCase):
         round_s = (time.monotonic() - t0) / 10
         generation = 11
         mid_save = 0
-        stray = 0
+        seen = set()
         started = time.monotonic()
         for i in range(kills):
-            # On a slow disk (every save syncs nine times) two hundred kills
-            # are enough; the suite must not wait minutes for the rest.
+            # On a slow disk (every save syncs) two hundred kills are
+            # enough; the suite must not wait minutes for the rest.
             if i >= 200 and time.monotonic() - started > 60:
                 kills = i
                 break
@@ -151,33 +151,26 @@ class SaveFaults(unittest.TestCase):
             p = read(self.ini)
             self.assertEqual(p.errors, [], "kill %d" % i)
             self.assertEqual(p.foreign, foreign, "kill %d: lines not ours changed" % i)
+            # A new temporary beside the file: this kill fell inside a save.
+            debris = set(self.leftovers()) - seen
+            mid_save += bool(debris)
+            seen |= debris
             top = int(p.value("Position", "Top"))
             if top == int(old.value("Position", "Top")):
-                # Killed before its first key: nothing may have changed.
                 self.assertEqual(p.values, old.values, "kill %d" % i)
                 continue
+            # Never some keys of one round and some of another.
             self.assertGreaterEqual(top, generation, "kill %d" % i)
-            # Keys in writing order: the latest round's up to where the kill
-            # fell, then the round before (or the file's old values).
-            newer = True
-            cut = False
             for s, k in KEYS:
-                got = p.value(s, k)
-                latest = value_of(1, top, s, k)
-                before = value_of(1, top - 1, s, k) if top > generation else old.value(s, k)
-                if newer and got == latest:
-                    continue
-                newer = False
-                cut = True
-                self.assertEqual(got, before, "kill %d: %s/%s is neither old nor new" % (i, s, k))
-            mid_save += cut
+                self.assertEqual(p.value(s, k), value_of(1, top, s, k),
+                                 "kill %d: %s/%s is of another round" % (i, s, k))
             generation = top + 1
-            for n in self.leftovers():
-                stray += 1
-                os.unlink(os.path.join(self.dir, n))
+        # What the kills left goes with the next save, and with the next read.
+        run_driver(self.ini, 1, generation, 1, check=True)
+        self.assertEqual(self.leftovers(), [])
         elapsed = time.monotonic() - started
-        print("\n%d kills in %.1f s (one save %.1f ms): %d fell inside a save, "
-              "%d left a temporary file behind" % (kills, elapsed, round_s * 1000, mid_save, stray))
+        print("\n%d kills in %.1f s (one save %.1f ms): %d fell inside a save and left a "
+              "temporary file, which the next save removed" % (kills, elapsed, round_s * 1000, mid_save))
         # Otherwise the kills proved nothing about a save cut short.
         self.assertGreater(mid_save, 0)
 

@@ -184,6 +184,18 @@ const KeysCase keysCases[] = {
     {"3 sq 1", " 9", {B}},
     {"3 sq + 1 =", "10"},
     {"2 X 3 sq =", "18"},
+    // The top of the range: the largest double shows rounded above itself
+    // and still reads back as that double.
+    {"100 sq sq sq sq sq sq sq X 100 sq sq sq sq X 100 sq sq sq X 100 sq X 1 . 797693134862315 = "
+     "abs",
+     " 1.79769313486232E+308"},
+    {"drop:1.797693134862315 X drop:1E+308 = - 1 =", "1.79769313486232E+308"},
+    {"drop:1.797693134862315 X drop:1E+308 = / 2 =", "8.98846567431158E+307"},
+    {"drop:-1.797693134862315 X drop:1E+308 = / 2 =", "-8.98846567431158E+307"},
+    {"paste:-1.79769313486232E+308 abs", " 1.79769313486232E+308"},
+    {"paste:1.79769313486232E+308 sqr", " 1.34078079299426E+154"},
+    {"paste:1.79769313486232E+308 int", " 1.79769313486232E+308"},
+    {"drop:1.79769313486232E+308 + drop:-1.79769313486232E+308 =", "0"},
     // Division by zero: message, then the running value goes on.
     {"8 / 0 =", "8.", {M}},
     {"8 / - . 0 0 =", "8.", {M}},
@@ -289,6 +301,10 @@ struct RefusedCase {
     const char* key;    // the key that must be refused
 };
 
+// Digits beyond the range of a double, dropped whole.
+const std::string hugeDrop = "drop:" + std::string(200000, '9');
+const std::string hugeOperand = "5 + " + hugeDrop;
+
 const RefusedCase refusedCases[] = {
     {"3 sq", "7"},                     // no "." to put the digit in front of
     {"drop:12", "5"},                  //   the same after a drop
@@ -301,11 +317,17 @@ const RefusedCase refusedCases[] = {
     {"drop:-1e308 - drop:1e308", "="}, //   by subtraction
     {"drop:1e308 / drop:0.001", "+"},  //   by division
     {"drop:1e200", "sq"},              //   by squaring
-    {"drop:1e999", "sq"},              //   a text beyond it read as the largest double
-    {"- 4", "sqr"},                    // square root of a negative value
-    {"drop:abc", "sqr"},               // a word
-    {"paste:", "abs"},                 // the empty text
-    {"drop:1.2.3", "abs"},             // no number as a whole
+    {"drop:1e999", "sq"},              // input beyond the range, whichever key reads it
+    {"drop:1E+400 + 1", "="},
+    {"5 + drop:-1E+400", "="},
+    {"drop:1E+400", "int"},
+    {"drop:1.79769313486233E+308", "sqr"},
+    {hugeDrop.c_str(), "int"},
+    {hugeOperand.c_str(), "+"},
+    {"- 4", "sqr"},        // square root of a negative value
+    {"drop:abc", "sqr"},   // a word
+    {"paste:", "abs"},     // the empty text
+    {"drop:1.2.3", "abs"}, // no number as a whole
 };
 
 class CalcEngineRefused : public testing::TestWithParam<RefusedCase> {};

@@ -2,6 +2,7 @@
 // of bad values one field at a time, the fixed order of a save, and hand
 // edits surviving a save.
 #include "clock/clock_settings.h"
+#include "platform/profile.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -263,8 +266,8 @@ TEST_F(ClockSettingsTest, EachFieldIsReadAndRepairedAlone) {
         {"Font", "Font=", [](StoredClock& s) { s.settings.ClockFont = "MS Sans Serif"; }},
         {"Font", "Font=Serif\0junk"s, [](StoredClock& s) { s.settings.ClockFont = "Serif"; }},
         {"Font", "Font=\0junk"s, [](StoredClock& s) { s.settings.ClockFont = "MS Sans Serif"; }},
-        // Sizes: the number at the start; not above 0, above 512 or not
-        // finite gives the default.
+        // Sizes: the number at the start; below 1 point (no readable glyph),
+        // above 512 or not finite gives the default.
         {"Fontsize", "Fontsize=9.75pt", [](StoredClock& s) { s.settings.ClockFontSize = 9.75F; }},
         {"Fontsize", "Fontsize=10.1", [](StoredClock& s) { s.settings.ClockFontSize = 10.1F; }},
         {"Fontsize", "Fontsize=512", [](StoredClock& s) { s.settings.ClockFontSize = 512.0F; }},
@@ -274,6 +277,9 @@ TEST_F(ClockSettingsTest, EachFieldIsReadAndRepairedAlone) {
         {"Fontsize", "Fontsize=512.5", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
         {"Fontsize", "Fontsize=1e400", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
         {"Fontsize", "Fontsize=1e-60", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
+        {"Fontsize", "Fontsize=1E-07", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
+        {"Fontsize", "Fontsize=.5", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
+        {"Fontsize", "Fontsize=1", [](StoredClock& s) { s.settings.ClockFontSize = 1.0F; }},
         {"Fontsize", "Fontsize=inf", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
         {"Fontsize", "Fontsize=nan", [](StoredClock& s) { s.settings.ClockFontSize = 8.25F; }},
         // Flags: any value kept, clamped to 16 bits so it keeps its sign.
@@ -328,6 +334,10 @@ TEST(ClockSettingsHelpers, UsableValues) {
         {-inf, 7, 8.25F},
         {nan, 7, 8.25F},
         {1e-300, 0, 8.25F}, // too small for a float: no size
+        {1e-7, 0, 8.25F},   // below a point: no readable size
+        {0.5, 0, 8.25F},
+        {0.99, 1, 8.25F},
+        {1, 1, 1.0F},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UsableColour(c.in, 7), c.colour) << c.in;
@@ -383,9 +393,9 @@ TEST_F(ClockSettingsTest, RoundTrip) {
          {.Top = std::numeric_limits<std::int32_t>::min(),
           .Left = std::numeric_limits<std::int32_t>::max()},
          "long name, typed size, extreme positions"},
-        {[](ClockSettingsRecord& s) { s.ClockFontSize = 0.3F; },
+        {[](ClockSettingsRecord& s) { s.ClockFontSize = 1.0F; },
          {.Top = 0, .Left = 0},
-         "small size"},
+         "the smallest size"},
     };
     for (const auto& c : cases) {
         ClockSettingsRecord s;
@@ -397,13 +407,16 @@ TEST_F(ClockSettingsTest, RoundTrip) {
     }
 }
 
+// Shortest plain decimal, never exponent form: sizes below a point are no
+// size and are written as the default.
 TEST_F(ClockSettingsTest, TypedSizesAreWrittenShortest) {
     const struct {
         float size;
         const char* text;
     } cases[] = {
-        {8.25F, "8.25"}, {13.5F, "13.5"}, {10.1F, "10.1"},
-        {24.0F, "24"},   {0.3F, "0.3"},   {512.0F, "512"},
+        {8.25F, "8.25"}, {13.5F, "13.5"}, {10.1F, "10.1"},  {24.0F, "24"},
+        {1.0F, "1"},     {512.0F, "512"}, {1.25F, "1.25"},  {1e-7F, "8.25"},
+        {0.5F, "8.25"},  {0.3F, "8.25"},  {0.999F, "8.25"}, {1e-30F, "8.25"},
     };
     for (const auto& c : cases) {
         ClockSettingsRecord s;
@@ -459,6 +472,51 @@ TEST_F(ClockSettingsTest, AlarmIsNeverWritten) {
     const std::string text = get();
     EXPECT_EQ(text.find("Alarm"), std::string::npos) << text;
     EXPECT_EQ(text.find("Tea"), std::string::npos) << text;
+}
+
+// A save that fails says why, and leaves the file as it was; a read clears
+// away what a save cut short left.
+TEST_F(ClockSettingsTest, AFailedSaveGivesItsReasonAndAReadClearsDebris) {
+    fs::create_directory(ini_);
+    EXPECT_EQ(SaveSettings(ini_, ClockSettingsRecord{}, ScreenDefault),
+              std::make_error_code(std::errc::is_a_directory));
+    fs::remove(ini_);
+    put("[Typeface]\nFontsize=12\n");
+    ASSERT_EQ(::truncate(ini_.c_str(), 17 << 20), 0);
+    EXPECT_EQ(SaveSettings(ini_, ClockSettingsRecord{}, ScreenDefault), profile::Error::TooLarge);
+    EXPECT_EQ(fs::file_size(ini_), 17u << 20);
+    EXPECT_EQ(read().settings.ClockFontSize, 8.25F) << "read as no settings file";
+    fs::remove(ini_);
+
+    std::ofstream(dir_ / ".CLOCK.INI.tmp-42") << "[Position]\nTop=";
+    expectDefaults(read().settings);
+    EXPECT_FALSE(fs::exists(dir_ / ".CLOCK.INI.tmp-42"));
+}
+
+TEST(ClockSettingsHelpers, SaveFailureMessageEscapesControlCharacters) {
+    const auto denied = std::make_error_code(std::errc::permission_denied);
+    const struct {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"/home/ann/.config/marne/CLOCK.INI", "/home/ann/.config/marne/CLOCK.INI"},
+        {"/tmp/two\nlines/CLOCK.INI", "/tmp/two\\x0alines/CLOCK.INI"},
+        {"/tmp/\x1b[2J\r\t/CLOCK.INI", "/tmp/\\x1b[2J\\x0d\\x09/CLOCK.INI"},
+        {"/tmp/\x7f\x01/CLOCK.INI", "/tmp/\\x7f\\x01/CLOCK.INI"},
+        {"/tmp/back\\slash", "/tmp/back\\\\slash"},
+        {"/tmp/caf\xc3\xa9/\xe2\x82\xac", "/tmp/caf\xc3\xa9/\xe2\x82\xac"}, // UTF-8 as it is
+        {"/tmp/\xc2\x9b"
+         "2J",
+         "/tmp/\\xc2\\x9b2J"},                // C1 control
+        {"/tmp/\xff\xc3", "/tmp/\\xff\\xc3"}, // no UTF-8
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SaveFailureMessage(c.path, denied),
+                  "marne: cannot save settings to " + c.shown + ": " + denied.message());
+    }
+    EXPECT_EQ(SaveFailureMessage("/x/CLOCK.INI", profile::Error::TooLarge),
+              "marne: cannot save settings to /x/CLOCK.INI: larger than a settings file may be "
+              "(16 MiB)");
 }
 
 TEST_F(ClockSettingsTest, SavingTwiceKeepsBytes) {

@@ -99,10 +99,7 @@ const ParseCase parseCases[] = {
     {"2.5E-07", 2.5e-7, 2.5e-7},
     {"1e5", 1e5, 1e5},
     {"1.79769313486231E+308", 1.79769313486231e308, 1.79769313486231e308},
-    {"1E-400", 0, 0},                  // below the range: zero
-    {"1E+400", std::nullopt, DBL_MAX}, // beyond the range
-    {"-1E+400", std::nullopt, -DBL_MAX},
-    {"1E+99999999999999999999", std::nullopt, DBL_MAX},
+    {"1E-400", 0, 0},                       // below the range: zero
     {"0.0000000000001E+310", 1e297, 1e297}, // magnitude from digits and exponent together
     {"", std::nullopt, 0},
     {" ", std::nullopt, 0},
@@ -140,9 +137,46 @@ TEST(NumberParsing, FullConversionAndLeadingNumberTable) {
     }
 }
 
+// The top of the range: fifteen digits round the largest double up to
+// "1.79769313486232E+308", just above it. That text and anything up to it
+// reads as the largest double (with its sign); anything beyond is out of
+// range, for the full conversion and for the checked leading number alike,
+// while LeadingNumber itself gives +-DBL_MAX there.
+TEST(NumberParsing, TheTopOfTheRangeTable) {
+    const struct {
+        const char* text;
+        std::optional<double> value; // empty: beyond the range
+    } cases[] = {
+        {"1.79769313486232E+308", DBL_MAX},
+        {"-1.79769313486232E+308", -DBL_MAX},
+        {" 1.79769313486232E+308", DBL_MAX},
+        {"1.797693134862320000E+308", DBL_MAX},
+        {"0.0000179769313486232E+313", DBL_MAX},
+        {"1.7976931348623158E+308", DBL_MAX}, // rounds to it as any double does
+        {"1.79769313486231E+308", 1.79769313486231e308},
+        {"1.7976931348623200001E+308", std::nullopt},
+        {"1.79769313486233E+308", std::nullopt},
+        {"-1.8E+308", std::nullopt},
+        {"1E+309", std::nullopt},
+        {"1E+400", std::nullopt},
+        {"-1E+400", std::nullopt},
+        {"1E+99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.text;
+        const double sign = text.find('-') == std::string::npos ? 1 : -1;
+        EXPECT_EQ(builtins::toNumber(text), c.value) << text;
+        EXPECT_EQ(builtins::leadingNumberInRange(text), c.value) << text;
+        EXPECT_EQ(builtins::leadingNumberInRange(text + " and more"), c.value) << text;
+        EXPECT_EQ(builtins::leadingNumber(text), c.value.value_or(sign * DBL_MAX)) << text;
+    }
+}
+
 TEST(NumberParsing, LongDigitRunsReadAsTheNearestDouble) {
     const std::string ones(100000, '1');
     EXPECT_FALSE(builtins::toNumber(ones).has_value()); // 1.1E+99999: beyond the range
+    EXPECT_FALSE(builtins::leadingNumberInRange(std::string(200000, '9')).has_value());
+    EXPECT_EQ(builtins::leadingNumberInRange("-" + std::string(200000, '9') + "."), std::nullopt);
     const std::string small = "0." + std::string(100000, '0') + "1";
     EXPECT_EQ(builtins::toNumber(small), 0.0);
     const std::string exact = "1" + std::string(300, '0');
@@ -162,6 +196,16 @@ TEST(NumberParsing, DisplayTextReadsBack) {
         EXPECT_LE(std::fabs(*back - x), std::fabs(x) * 1e-14) << text;
         EXPECT_EQ(builtins::toNumber(builtins::numberText(x)), back) << text;
         EXPECT_EQ(builtins::leadingNumber(text), *back) << text;
+    }
+    // Up to the largest double, whose text rounds above it.
+    for (const double x : {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0), 1.797693134862315e308,
+                           1.7976931348623e308}) {
+        const std::string text = builtins::displayText(x);
+        const auto back = builtins::toNumber(text);
+        ASSERT_TRUE(back.has_value()) << text;
+        EXPECT_LE(std::fabs(*back - x), std::fabs(x) * 1e-14) << text;
+        EXPECT_EQ(builtins::toNumber(builtins::numberText(x)), back) << text;
+        EXPECT_EQ(builtins::leadingNumberInRange(text), back) << text;
     }
 }
 

@@ -2,19 +2,26 @@
 // files, and the settings directory.
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -355,7 +362,7 @@ TEST_F(ProfileTest, DirectoryOrFifoWhereTheFileShouldBe) {
 TEST_F(ProfileTest, HugeLinesAndHugeFiles) {
     std::string text = "[A]\njunk=" + std::string(8 << 20, 'j') + "\nx=1\n";
     text += "[B]\n";
-    for (int i = 0; text.size() < (30u << 20); ++i) {
+    for (int i = 0; text.size() < profile::maxFileSize - 100; ++i) {
         text += "key" + std::to_string(i) + "=" + std::string(60, 'v') + "\n";
     }
     text += "last=yes"; // no final newline
@@ -391,15 +398,227 @@ TEST_F(ProfileTest, RunningOutOfSpaceLeavesTheOldFile) {
     EXPECT_TRUE(strays({"CLOCK.INI"}).empty());
 }
 
-TEST_F(ProfileTest, UnwritableDirectoryLeavesTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only directories";
-    }
+// A file over the size limit is no settings file: it reads as empty and is
+// never replaced, not even its holes filled; the write says why.
+TEST_F(ProfileTest, AFileOverTheSizeLimitIsNeitherReadNorReplaced) {
     put(ini_, "[A]\nx=1\n");
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(profile::writePrivateProfileString("A", "x", "2", ini_));
-    fs::permissions(dir_, fs::perms::owner_all);
-    EXPECT_EQ(get(ini_), "[A]\nx=1\n");
+    ASSERT_EQ(::truncate(ini_.c_str(), static_cast<off_t>(profile::maxFileSize) + 1), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(ini_.c_str(), &before), 0);
+    EXPECT_EQ(profile::getPrivateProfileInt("A", "x", 7, ini_), 7);
+    EXPECT_EQ(profile::Snapshot(ini_).getString("A", "x", "d"), "d");
+    const profile::Entry entry{"A", "x", "2"};
+    EXPECT_EQ(profile::writePrivateProfileStrings({&entry, 1}, ini_), profile::Error::TooLarge);
+    struct stat after {};
+    ASSERT_EQ(::stat(ini_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_blocks, before.st_blocks);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(strays({"CLOCK.INI"}).empty());
+
+    // At the limit it is still one.
+    ASSERT_EQ(::truncate(ini_.c_str(), static_cast<off_t>(profile::maxFileSize)), 0);
+    EXPECT_EQ(profile::getPrivateProfileInt("A", "x", 7, ini_), 1);
+}
+
+// Many keys at once give the bytes of one write after another, from any
+// starting file, and leave a file already holding them untouched.
+TEST_F(ProfileTest, ManyKeysAtOnceGiveTheBytesOfOneWriteAfterAnother) {
+    const profile::Entry nine[] = {
+        {"Position", "Top", "30"},        {"Position", "Left", "-150"},
+        {"Colour", "Background", "255"},  {"Colour", "Foreground", "0"},
+        {"Options", "Date", "1"},         {"Options", "Time", "-1"},
+        {"Options", "Free", "0"},         {"Typeface", "Font", "Liberation Sans"},
+        {"Typeface", "Fontsize", "8.25"},
+    };
+    const std::string starts[] = {
+        "",
+        "; settings\n",
+        "[Position]\nTop=30\nLeft=-150\n[Colour]\nBackground=255\nForeground=0\n[Options]\n"
+        "Date=1\nTime=-1\nFree=0\n[Typeface]\nFont=Liberation Sans\nFontsize=8.25\n",
+        "; my clock\r\n[Position]\r\nTop = 1 \r\n; keep it left\r\nLeft=2\r\n\r\n"
+        "[Other Program]\r\nKey=Value\r\n[typeface]\r\nfontsize=13.5",
+        "\xEF\xBB\xBF[Options]\nFree=5\nfree=6\n[Options]\nDate=9\n[Position]\nLeft=1\r",
+        "[Typeface]\nFont=\0x\n\0junk\n[Colour]\n;Background=1\nBackground=2\n[Colour]\n"s,
+        "[A]\r\ny=\r",
+        "no section\nTop=1\n[Position\nLeft=3\n",
+    };
+    const fs::path one = dir_ / "one.ini";
+    for (const std::string& start : starts) {
+        SCOPED_TRACE(start);
+        put(one, start);
+        for (const profile::Entry& e : nine) {
+            ASSERT_TRUE(profile::writePrivateProfileString(e.section, e.key, e.value, one));
+        }
+        put(ini_, start);
+        struct stat before {};
+        ASSERT_EQ(::stat(ini_.c_str(), &before), 0);
+        ASSERT_EQ(profile::writePrivateProfileStrings(nine, ini_), std::error_code());
+        EXPECT_EQ(get(ini_), get(one));
+        struct stat after {};
+        ASSERT_EQ(::stat(ini_.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, get(one) == start) << "replaced only when changed";
+    }
+    // One entry that one line cannot hold: nothing is written at all.
+    put(ini_, "[Position]\nTop=1\n");
+    const profile::Entry bad[] = {{"Position", "Top", "2"}, {"Typeface", "Font", "two\nlines"}};
+    EXPECT_EQ(profile::writePrivateProfileStrings(bad, ini_), profile::Error::UnusableEntry);
+    EXPECT_EQ(get(ini_), "[Position]\nTop=1\n");
+}
+
+// Debris of a writer killed mid-save goes at the next read or write; the
+// temporary of a writer still at work, and every other name, stays.
+TEST_F(ProfileTest, StaleTemporariesGoAndLiveOnesStay) {
+    using Tidy = std::function<void(const fs::path&)>;
+    const std::pair<const char*, Tidy> ways[] = {
+        {"tidying", [](const fs::path& f) { profile::removeStaleTemporaryFiles(f); }},
+        {"a write",
+         [](const fs::path& f) { profile::writePrivateProfileString("A", "x", "2", f); }},
+        {"a write through a link",
+         [this](const fs::path&) {
+             std::error_code ec;
+             fs::remove(dir_ / "link", ec);
+             fs::create_symlink("CLOCK.INI", dir_ / "link");
+             profile::writePrivateProfileString("A", "x", "3", dir_ / "link");
+             fs::remove(dir_ / "link");
+         }},
+    };
+    const std::vector<std::string> kept = {
+        "CLOCK.INI",          ".CLOCK.INI.tmp-222", ".CLOCK.INI.tmp-12a",
+        ".CLOCK.INI.tmp-",    ".OTHER.INI.tmp-1",   "CLOCK.INI.tmp-1",
+        ".CLOCK.INI.tmp-333", ".clock.ini.tmp-4",   ".CLOCK.INI.tmp-" + std::string(21, '1')};
+    for (const auto& [how, tidy] : ways) {
+        SCOPED_TRACE(how);
+        put(ini_, "[A]\nx=1\n");
+        for (const std::string& name : kept) {
+            if (name != "CLOCK.INI" && name != ".CLOCK.INI.tmp-333") {
+                put(dir_ / name, "[A]\nx=half a save");
+            }
+        }
+        fs::create_directory(dir_ / ".CLOCK.INI.tmp-333");
+        put(dir_ / ".CLOCK.INI.tmp-111", "[A]\nx=killed");
+        put(dir_ / ".CLOCK.INI.tmp-18446744073709551615", "");
+        // A writer at work holds its temporary locked.
+        const int live = ::open((dir_ / ".CLOCK.INI.tmp-222").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(live, 0);
+        ASSERT_EQ(::flock(live, LOCK_EX), 0);
+        tidy(ini_);
+        ::close(live);
+        std::vector<std::string> left = strays({});
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = kept;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+        fs::remove_all(dir_ / ".CLOCK.INI.tmp-333");
+    }
+}
+
+// Permission as the user has it: a file the user may not write is never
+// replaced; a writable file in a folder that cannot take a temporary is
+// rewritten in place. Root may write anything, so as root each case runs
+// in a child that has become user nobody, against files root owns where
+// the case needs someone else's.
+class ProfilePermissionTest : public ProfileTest {
+  protected:
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        std::optional<mode_t> fileMode; // empty: no file
+        bool othersFile;                // file and folder someone else's (root's)
+        bool saved;                     // else refused as permission denied
+    };
+
+    // Runs `write` as the user the case is about; its result as an errno
+    // value (0 when it succeeded).
+    static int asUser(const std::function<std::error_code()>& write) {
+        if (::geteuid() != 0) {
+            return write().value();
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+            const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+                ::_exit(255);
+            }
+            ::_exit(write().value() & 0xFF);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+    }
+    static void giveToUser(const fs::path& p) {
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            ASSERT_EQ(::chown(p.c_str(), nobody != nullptr ? nobody->pw_uid : 65534,
+                              nobody != nullptr ? nobody->pw_gid : 65534),
+                      0);
+        }
+    }
+};
+
+TEST_F(ProfilePermissionTest, AFileTheUserMayNotWriteIsNeverReplaced) {
+    const Case cases[] = {
+        {"read-only file, writable folder", 0755, 0444, false, false},
+        {"read-only file, read-only folder", 0555, 0444, false, false},
+        {"no file, read-only folder", 0555, std::nullopt, false, false},
+        {"writable file, read-only folder", 0555, 0644, false, true},
+        {"writable file, writable folder", 0755, 0644, false, true},
+        {"someone else's writable file, sticky folder", 01777, 0666, true, true},
+        {"someone else's read-only file, sticky folder", 01777, 0444, true, false},
+    };
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    const std::string old = "; mine\n[A]\nx=1\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.othersFile && ::geteuid() != 0) {
+            continue; // only root can make someone else's file
+        }
+        const fs::path folder = dir_ / "settings";
+        const fs::path file = folder / "CLOCK.INI";
+        fs::create_directory(folder);
+        if (c.fileMode) {
+            put(file, old);
+            ASSERT_EQ(::chmod(file.c_str(), *c.fileMode), 0);
+        }
+        if (!c.othersFile) {
+            giveToUser(folder);
+            if (c.fileMode) {
+                giveToUser(file);
+            }
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        struct stat before {};
+        const bool existed = ::stat(file.c_str(), &before) == 0;
+
+        const profile::Entry entry{"A", "x", "2"};
+        const int result = asUser([&] {
+            return profile::writePrivateProfileStrings({&entry, 1}, file);
+        });
+
+        EXPECT_EQ(result, c.saved ? 0 : EACCES);
+        if (existed) {
+            EXPECT_EQ(get(file), c.saved ? "; mine\n[A]\nx=2\n" : old);
+            struct stat after {};
+            ASSERT_EQ(::stat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode & 07777, *c.fileMode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            if (!c.saved || c.folderMode != 0755) {
+                EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+            }
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+        ::chmod(folder.c_str(), 0755);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            left.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>(existed ? 1 : 0, "CLOCK.INI"));
+        fs::remove_all(folder);
+    }
 }
 
 // Two programs saving at once: every state of the file a reader can see is

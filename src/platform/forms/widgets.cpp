@@ -254,40 +254,54 @@ void Surface::mousePressEvent(QMouseEvent* e) {
     pressed_ = true;
     afterDouble_ = false;
     pressPos_ = e->globalPosition().toPoint();
+    pressWindowPos_ = window()->pos();
+    windowMoved_ = false;
     form_.raiseMouseDown(buttonOf(e->button()), shiftState(e->modifiers()),
                          float(toTwips(e->position().x())), float(toTwips(e->position().y())));
 }
 
 void Surface::mouseMoveEvent(QMouseEvent* e) {
     EventPointer at(e->globalPosition().toPoint());
+    QPointer<Surface> self(this);
     form_.raiseMouseMove(buttonState(e->buttons()), shiftState(e->modifiers()),
                          float(toTwips(e->position().x())), float(toTwips(e->position().y())));
+    if (self && pressed_ && window()->pos() != pressWindowPos_)
+        windowMoved_ = true;
 }
 
 void Surface::mouseReleaseEvent(QMouseEvent* e) {
     EventPointer at(e->globalPosition().toPoint());
-    bool click = pressed_ && !afterDouble_ &&
-                 (e->globalPosition().toPoint() - pressPos_).manhattanLength() <
-                     QApplication::startDragDistance();
+    const bool wasPressed = pressed_;
     pressed_ = false;
     QPointer<Surface> self(this);
     form_.raiseMouseUp(buttonOf(e->button()), shiftState(e->modifiers()),
                        float(toTwips(e->position().x())), float(toTwips(e->position().y())));
-    // A press and release that moved the window is a drag, not a click.
-    if (click && self && rect().contains(e->position().toPoint()))
+    // A press and release that moved the window, by however little, is the
+    // end of a drag, not a click; the pointer may wander a little otherwise.
+    if (!self)
+        return;
+    const bool still = wasPressed && !windowMoved_ && window()->pos() == pressWindowPos_ &&
+                       (e->globalPosition().toPoint() - pressPos_).manhattanLength() <
+                           QApplication::startDragDistance() &&
+                       rect().contains(e->position().toPoint());
+    lastWasClick_ = still && !afterDouble_;
+    if (!still)
+        return;
+    // The second click of a double click raises DblClick, once it proved no drag.
+    if (afterDouble_)
+        form_.raiseDblClick();
+    else
         form_.raiseClick();
 }
 
 void Surface::mouseDoubleClickEvent(QMouseEvent* e) {
-    EventPointer at(e->globalPosition().toPoint());
-    pressed_ = true;
-    afterDouble_ = true;
-    pressPos_ = e->globalPosition().toPoint();
+    // Qt's second press of a double click. Only a click followed by this
+    // one makes a double click; after a drag it is a plain press.
+    const bool afterClick = lastWasClick_;
     QPointer<Surface> self(this);
-    form_.raiseDblClick();
+    mousePressEvent(e);
     if (self)
-        form_.raiseMouseDown(buttonOf(e->button()), shiftState(e->modifiers()),
-                             float(toTwips(e->position().x())), float(toTwips(e->position().y())));
+        afterDouble_ = afterClick;
 }
 
 // --- painted controls ------------------------------------------------------

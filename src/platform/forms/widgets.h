@@ -120,8 +120,11 @@ class Surface final : public QWidget {
   private:
     Form& form_;
     QPoint pressPos_;
+    QPoint pressWindowPos_; // where the window was when the button went down
     bool pressed_ = false;
-    bool afterDouble_ = false;
+    bool afterDouble_ = false;  // this press is the second of a double click
+    bool windowMoved_ = false;  // the window moved since the press
+    bool lastWasClick_ = false; // the last release was a click, not a drag
     friend class InvertOverlay;
     std::vector<QRect> inverted_;
     QWidget* overlay_;
