@@ -325,6 +325,8 @@ TEST_F(ClockTest, AfterEndAnEndingSignalSavesNothing) {
         },
         testing::ExitedWithCode(0), "");
     EXPECT_FALSE(ini());
+}
+
 // However short, a drag that moved the strip is no click: no setup window
 // and no save. A press and release in one place is, and so is a double click.
 TEST_F(ClockTest, ADragThatMovedTheStripIsNeverAClick) {
