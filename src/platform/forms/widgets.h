@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <typeindex>
@@ -159,6 +161,10 @@ class LineWidget final : public QWidget {
     Line& c_;
 };
 
+// Where a window of another program shows its client area on the screen, in
+// logical pixels; empty when it is gone.
+std::optional<QRect> foreignWindowRect(WId id);
+
 class Engine final : public QObject {
     Q_OBJECT
   public:
@@ -205,6 +211,9 @@ class Engine final : public QObject {
     void registerWidget(QWidget* w, Control* c) { controlOf_[w] = c; }
     void unregisterWidget(QWidget* w) { controlOf_.remove(w); }
 
+    // The window of another program that modal windows belong to; owned.
+    void setModalOwner(QWindow* owner);
+
     // Windows kept above ordinary windows.
     void setTopmost(QWidget* w, bool on);
     void restack();
@@ -230,6 +239,7 @@ class Engine final : public QObject {
     void checkEnd();
     bool anyWindowShown() const;
     bool findLoadedPtr(const Form* f) const;
+    void placeOnOwner(QWidget& w);
     void dropAt(const QPoint& global);
 
     struct Entry {
@@ -251,6 +261,7 @@ class Engine final : public QObject {
     QHash<QWidget*, Control*> controlOf_;
     std::vector<QPointer<QWidget>> topmost_;
     bool restacking_ = false;
+    std::unique_ptr<QWindow> modalOwner_;
 };
 
 template <class Fn> void Engine::runGuarded(Fn&& fn) {
