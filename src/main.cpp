@@ -97,8 +97,8 @@ Exit status:
 )usage";
 
 std::string inQuotes(const std::string& s) {
-        return "'" + messages::printable(s) + "'";
-    }
+    return "'" + messages::printable(s) + "'";
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "marne: %s\n", message.c_str());

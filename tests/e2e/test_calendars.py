@@ -202,6 +202,14 @@ class PickDateAttached(OwnerWindow):
         self.assertEqual((rc, out, err), (0, "1/31/1994\n", ""))
 
 
+class PickDateAttachedByDecimalId(PickDateAttached):
+    """As xdotool prints it."""
+
+    @property
+    def args(self):
+        return ["--pick-date", "1/31/1994", "--attach", str(self.owner.id)]
+
+
 class PickDateAttachedToNoWindow(OwnerWindow):
     """An id that names no window (here one just destroyed) is ignored."""
 
@@ -230,7 +238,7 @@ class PickDateAttachedToAPixmap(PickDateAttachedToNoWindow):
     def gone(self):
         pixmap = self.owner.create_pixmap(8, 8, self.xlib.screen().root_depth)
         self.xlib.sync()
-        return hex(pixmap.id)
+        return "0x%X" % pixmap.id
 
 
 class PickDateLongFormat(Picker):
