@@ -3,6 +3,7 @@
 #include "app/date_request.h"
 #include "app/marne1.h"
 #include "app/windows.h"
+#include "calendar/frm_date.h"
 #include "clock/frm_clock.h"
 #include "display.h"
 #include "exit_status.h"
@@ -13,6 +14,7 @@
 #include "platform/messages.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -20,16 +22,22 @@
 #include <QSaveFile>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,7 +48,7 @@
 
 namespace {
 
-const char* usage = R"(Usage: marne [OPTION]...
+const char* usage = R"usage(Usage: marne [OPTION]...
 Desktop accessories: a drag-and-drop calculator, a desk clock, a month
 calendar and a date picker, opened from the start window "Marne Demo".
 
@@ -48,11 +56,18 @@ Options:
   --clock            open the desk clock alone, without the start window
   --screenshot DIR   render every window to DIR/<window name>.png and exit
   --pick-date [DATE] ask for a date with the date picker, starting on DATE
-                     (month/day/year, today when omitted); print the accepted
-                     date and exit 0, or exit 1 when the picker is cancelled
+                     (month/day/year or year-month-day, today when omitted);
+                     print the accepted date and exit 0, or exit 1 when the
+                     picker is cancelled
   --date-format FORMAT
                      how --pick-date prints the date: strftime conversions,
                      %-m/%-d/%Y (m/d/yyyy) unless given
+  --timeout SECONDS  close the picker of --pick-date after SECONDS (a whole
+                     number, 1 to 2147483647) with nothing accepted: print
+                     nothing and exit 5
+  --attach WINDOW    make the picker of --pick-date a dialog of the X window
+                     WINDOW (its id in decimal or 0x hex, as xdotool prints
+                     it): kept above it and opened centred on it
   --help             show this help and exit
   --version          show the version and exit
 
@@ -67,6 +82,10 @@ Qt's own options (-style NAME, -platform NAME, ...) are accepted as well; the
 Settings are kept in $MARNE_CONFIG_DIR, else $XDG_CONFIG_HOME/marne, else
 ~/.config/marne.
 
+For example, a day over the active window, with a minute to answer:
+  day=$(marne --pick-date "$(date +%F)" --date-format %F --timeout 60 \
+            --attach "$(xdotool getactivewindow)")
+
 Messages write the control characters of what they quote as \xHH, and a
 backslash as \\.
 
@@ -77,7 +96,8 @@ Exit status:
   3  no display: it cannot be opened ("marne: cannot open display ..."), or
      the connection to it was lost
   4  --pick-date could not write the date, or --screenshot a picture
-)";
+  5  --pick-date --timeout ran out with nothing accepted
+)usage";
 
 std::string inQuotes(const std::string& s) {
     return "'" + messages::printable(s) + "'";
@@ -106,6 +126,9 @@ struct Options {
     std::string pickDateArg;
     std::string dateFormat = "%-m/%-d/%Y";
     bool dateFormatGiven = false;
+    int timeout = 0; // seconds; 0 for none
+    std::optional<std::uint32_t> attach;
+    std::string attachText;
     std::vector<char*> qtArgs; // argv[0] and whatever is Qt's, for QApplication
 };
 
@@ -113,6 +136,62 @@ struct Options {
 // dash ("-1/1/2020"), and is then told that it is no date.
 bool isQtOption(const char* a) {
     return a[0] == '-' && std::isalpha(static_cast<unsigned char>(a[1]));
+}
+
+const char* const secondsWanted = "a whole number of seconds from 1 to 2147483647";
+const char* const windowWanted = "an X window id, decimal or 0x hexadecimal";
+
+// The value of option `name`, from "--name=VALUE" or the next argument; false
+// when `a` is not that option.
+bool optionValue(const std::string& name, int argc, char** argv, int& i,
+                 std::optional<std::string>& value) {
+    const std::string a = argv[i];
+    if (a == name) {
+        value = i + 1 < argc ? std::optional<std::string>(argv[++i]) : std::nullopt;
+        return true;
+    }
+    if (a.rfind(name + "=", 0) == 0) {
+        value = a.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+// Digits only, no sign or blank: what a script means by a number of seconds.
+std::optional<int> readSeconds(const std::string& text) {
+    int n = 0;
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || n < 1)
+        return std::nullopt;
+    return n;
+}
+
+// An X window id as xdotool (decimal) and xwininfo or xprop (0x hex) print it.
+std::optional<std::uint32_t> readWindowId(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    const auto isDigit = [hex](unsigned char c) {
+        return hex ? std::isxdigit(c) : std::isdigit(c);
+    };
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return std::nullopt;
+    std::uint32_t id = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), id, hex ? 16 : 10);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return id;
+}
+
+std::string needs(const std::string& option, const char* what,
+                  const std::optional<std::string>& given) {
+    std::string m = "option '" + option + "' needs " + what;
+    if (given)
+        m += ", not " + inQuotes(*given);
+    return m;
 }
 
 // Our own options are long ones; single-dash options belong to Qt, and so may
@@ -123,7 +202,22 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const bool qtOption = isQtOption(argv[i]);
-        if (a == "--help" || a == "-h") {
+        std::optional<std::string> value;
+        if (optionValue("--timeout", argc, argv, i, value)) {
+            const auto seconds = value ? readSeconds(*value) : std::nullopt;
+            if (!seconds) {
+                error = needs("--timeout", secondsWanted, value);
+                return false;
+            }
+            o.timeout = *seconds;
+        } else if (optionValue("--attach", argc, argv, i, value)) {
+            o.attach = value ? readWindowId(*value) : std::nullopt;
+            if (!o.attach) {
+                error = needs("--attach", windowWanted, value);
+                return false;
+            }
+            o.attachText = *value;
+        } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
@@ -179,9 +273,13 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
         afterQtOption = qtOption;
     }
     o.qtArgs.push_back(nullptr);
-    if (o.dateFormatGiven && !o.pickDate) {
-        error = "option '--date-format' needs '--pick-date'";
-        return false;
+    for (const auto& [given, name] :
+         {std::pair{o.dateFormatGiven, "--date-format"}, std::pair{o.timeout > 0, "--timeout"},
+          std::pair{o.attach.has_value(), "--attach"}}) {
+        if (given && !o.pickDate) {
+            error = "option '" + std::string(name) + "' needs '--pick-date'";
+            return false;
+        }
     }
     if (o.clock && (o.pickDate || o.screenshot)) {
         error = "option '--clock' goes with no other window option";
@@ -309,19 +407,75 @@ int screenshots(const std::string& dirName) {
     return rc;
 }
 
+// DATE as month/day/year, or as ISO 8601's year-month-day, which is what
+// --date-format %F prints.
+std::optional<double> commandLineDate(const std::string& text) {
+    if (auto date = builtins::parseDate(text))
+        return date;
+    return builtins::parseIsoDate(text);
+}
+
+// Closes the picker unanswered when the time is up, as a cancel does, and
+// says so in timedOut. A timer waits at most about 24 days at a time, so a
+// longer time is waited out in steps.
+void closeUnansweredAfter(QTimer& timer, int seconds, bool& timedOut) {
+    const QDeadlineTimer deadline(std::chrono::seconds(seconds), Qt::PreciseTimer);
+    const auto arm = [&timer, deadline] {
+        const qint64 step = 24LL * 60 * 60 * 1000;
+        timer.start(int(std::min(deadline.remainingTime(), step)));
+    };
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [arm, deadline, &timedOut] {
+        if (!deadline.hasExpired()) {
+            arm();
+            return;
+        }
+        timedOut = forms::isLoaded<frmDate>();
+        forms::unload<frmDate>();
+    });
+    arm();
+}
+
+void attachPicker(const Options& o) {
+    switch (forms::attachModalWindows(*o.attach)) {
+    case forms::Attach::Attached:
+        break;
+    case forms::Attach::NoSuchWindow:
+        std::fprintf(stderr, "marne: --attach: no window %s; ignored\n",
+                     messages::printable(o.attachText).c_str());
+        break;
+    case forms::Attach::NotX:
+        std::fprintf(stderr, "marne: --attach: not an X display; ignored\n");
+        break;
+    }
+}
+
 // The date picker as a dialog for scripts: the accepted date on stdout.
 int pickDate(const Options& o) {
+    const auto given = o.pickDateGiven ? commandLineDate(o.pickDateArg) : std::nullopt;
+    if (o.pickDateGiven && !given)
+        return notADate(o.pickDateArg);
     platform::Value start =
         o.pickDateGiven
-            ? platform::Value(o.pickDateArg)
+            ? platform::Value::date(*given)
             : platform::Value(builtins::formatValue(builtins::now(), "m/d/yyyy").value_or(""));
+    if (o.attach)
+        attachPicker(o);
+    bool timedOut = false;
+    QTimer timer;
+    if (o.timeout > 0)
+        closeUnansweredAfter(timer, o.timeout, timedOut);
     platform::Value picked;
     try {
         picked = RequestDate(start);
     } catch (const std::invalid_argument&) {
         return notADate(o.pickDateArg);
     }
+    timer.stop();
     forms::shutdown();
+    if (timedOut)
+        return exit_status::TimedOut;
     if (!picked.isDate())
         return exit_status::Cancelled;
     std::string line;
@@ -357,7 +511,7 @@ int main(int argc, char** argv) {
         return exit_status::Success;
     }
     // Told before any display is needed.
-    if (o.pickDateGiven && !builtins::parseDate(o.pickDateArg))
+    if (o.pickDateGiven && !commandLineDate(o.pickDateArg))
         return notADate(o.pickDateArg);
     // No question is asked whose answer has nowhere to go.
     if (o.pickDate && stdoutClosed)

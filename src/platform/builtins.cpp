@@ -911,6 +911,26 @@ std::optional<double> parseDate(std::string_view text) {
     return join(dayNumber, *secs);
 }
 
+std::optional<double> parseIsoDate(std::string_view text) {
+    constexpr std::string_view shape = "dddd-dd-dd";
+    if (text.size() != shape.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == 'd' ? !isDigit(text[i]) : text[i] != shape[i]) {
+            return std::nullopt;
+        }
+    }
+    const auto field = [&](std::size_t at, std::size_t digits) {
+        int v = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    return makeDate(field(0, 4), field(5, 2), field(8, 2));
+}
+
 std::optional<double> toDate(const Value& v) {
     switch (v.kind()) {
     case Value::Kind::Empty:

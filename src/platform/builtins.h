@@ -104,6 +104,12 @@ std::optional<int> dayOfWeek(const Value& v);
 // including days a month lacks ("2/29/1900").
 std::optional<double> parseDate(std::string_view text);
 
+// An ISO 8601 calendar date, exactly "yyyy-mm-dd" (four, two and two digits,
+// nothing around them), with parseDate's years and days: "0100-01-01" ..
+// "9999-12-31", no "2021-02-29". Empty for anything else. Not one of
+// ParseDate's forms: only where a date comes from outside the program.
+std::optional<double> parseIsoDate(std::string_view text);
+
 // ParseDate of a mixed value: a date unchanged, nothing as day zero, a
 // number in the date range as that serial, a text through parseDate.
 std::optional<double> toDate(const Value& v);

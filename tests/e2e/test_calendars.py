@@ -2,12 +2,17 @@
 picker and `marne --pick-date`, end to end."""
 
 import os
+import re
 import signal
 import subprocess
+import time
 import unittest
 
+from Xlib import X, Xutil
+import Xlib.display
+
 import test_accessibility as a11y
-from harness import MarneTest, px
+from harness import BINARY, MarneTest, px
 
 # Start window buttons (the frame Demo is at 0, 0).
 CALENDAR = (px(780 + 1035 / 2), px(2520 + 375 / 2))
@@ -156,6 +161,131 @@ class PickDateFormat(PickDate):
         self.keys("Next", "Return")
         rc, out, _ = self.result()
         self.assertEqual((rc, out), (0, "1994-02-28\n"))
+
+
+class PickDateIso(PickDate):
+    args = ["--pick-date", "1994-01-31"]
+
+
+class PickDateRoundTrip(Picker):
+    args = ["--pick-date", "1/31/1994", "--date-format", "%F"]
+
+    def test_what_it_prints_starts_the_next_picker(self):
+        self.picker()
+        self.keys("Return")
+        rc, out, _ = self.result()
+        self.assertEqual((rc, out), (0, "1994-01-31\n"))
+        env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.runtime)
+        self.proc = subprocess.Popen([BINARY, "--pick-date", out.strip()], env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.picker()
+        self.keys("Next", "Return")
+        rc, out, _ = self.result()
+        self.assertEqual((rc, out), (0, "2/28/1994\n"))
+
+
+class PickDateTimeout(Picker):
+    args = ["--pick-date", "1/31/1994", "--timeout", "1"]
+
+    def test_the_picker_closes_unanswered_with_status_5(self):
+        self.find("January, 1994")
+        rc, out, err = self.result()
+        self.assertEqual((rc, out, err), (5, "", ""))
+
+
+class PickDateBeforeTheTimeout(PickDate):
+    args = ["--pick-date", "1/31/1994", "--timeout", "600"]
+
+
+class OwnerWindow(Picker):
+    """A window of another X client, made before marne starts; --attach names it."""
+
+    def services(self):
+        self.xlib = Xlib.display.Display(self.display.name)
+        screen = self.xlib.screen()
+        self.owner = screen.root.create_window(300, 200, 600, 400, 0, screen.root_depth,
+                                               background_pixel=screen.white_pixel,
+                                               event_mask=X.StructureNotifyMask)
+        self.owner.set_wm_name("Owner")
+        # Fixed in size like the picker, so that a manager frames both alike.
+        self.owner.set_wm_normal_hints(flags=Xutil.PPosition | Xutil.PSize | Xutil.PMinSize | Xutil.PMaxSize,
+                                       x=300, y=200, width=600, height=400,
+                                       min_width=600, min_height=400, max_width=600, max_height=400)
+        self.owner.map()
+        self.xlib.flush()
+        deadline = time.monotonic() + 10
+        while not any(self.xlib.next_event().type == X.MapNotify for _ in range(self.xlib.pending_events())):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the owner window was not mapped")
+            time.sleep(0.02)
+        return {}
+
+    def tearDown(self):
+        self.xlib.close()
+        super().tearDown()
+
+
+class PickDateAttached(OwnerWindow):
+    @property
+    def args(self):
+        return ["--pick-date", "1/31/1994", "--attach", hex(self.owner.id)]
+
+    def test_the_picker_is_transient_for_it_and_opens_centred_on_it(self):
+        wid = self.picker()
+        self.assertEqual(self.x("xprop", "-id", str(wid), "WM_TRANSIENT_FOR"),
+                         "WM_TRANSIENT_FOR(WINDOW): window id # %s" % hex(self.owner.id))
+
+        def centre(wid):
+            x, y, w, h = self.frame(wid)
+            return x + w / 2, y + h / 2
+
+        def centred():
+            (px_, py_), (ox, oy) = centre(wid), centre(self.owner.id)
+            return abs(px_ - ox) <= 1 and abs(py_ - oy) <= 1
+
+        self.until(centred, message="the picker centred on its owner")
+        self.keys("Return")
+        rc, out, err = self.result()
+        self.assertEqual((rc, out, err), (0, "1/31/1994\n", ""))
+
+
+class PickDateAttachedByDecimalId(PickDateAttached):
+    """As xdotool prints it."""
+
+    @property
+    def args(self):
+        return ["--pick-date", "1/31/1994", "--attach", str(self.owner.id)]
+
+
+class PickDateAttachedToNoWindow(OwnerWindow):
+    """An id that names no window (here one just destroyed) is ignored."""
+
+    def gone(self):
+        self.owner.destroy()
+        self.xlib.sync()
+        return str(self.owner.id)
+
+    @property
+    def args(self):
+        if not hasattr(self, "missing"):
+            self.missing = self.gone()
+        return ["--pick-date", "1/31/1994", "--attach", self.missing]
+
+    def test_it_is_ignored_with_a_warning_and_the_picker_works(self):
+        wid = self.picker()
+        self.assertIsNone(re.search(r"window id", self.x("xprop", "-id", str(wid), "WM_TRANSIENT_FOR", check=False)))
+        self.keys("Next", "Return")
+        rc, out, err = self.result()
+        self.assertEqual((rc, out, err), (0, "2/28/1994\n", "marne: --attach: no window %s; ignored\n" % self.missing))
+
+
+class PickDateAttachedToAPixmap(PickDateAttachedToNoWindow):
+    """A pixmap is drawable, but no window."""
+
+    def gone(self):
+        pixmap = self.owner.create_pixmap(8, 8, self.xlib.screen().root_depth)
+        self.xlib.sync()
+        return "0x%X" % pixmap.id
 
 
 class PickDateLongFormat(Picker):

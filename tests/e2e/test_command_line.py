@@ -14,7 +14,9 @@ import zlib
 
 from harness import BINARY
 
-STATUSES = {"cancelled": 1, "command line": 2, "no display": 3, "cannot write": 4}
+STATUSES = {"cancelled": 1, "command line": 2, "no display": 3, "cannot write": 4, "timed out": 5}
+SECONDS = "a whole number of seconds from 1 to 2147483647"
+WINDOW = "an X window id, decimal or 0x hexadecimal"
 
 
 def run(*args, env=None, **kwargs):
@@ -114,10 +116,36 @@ class CommandLine(unittest.TestCase):
             (["--screenshot", "/proc/no/such/dir"], "cannot write screenshots to '/proc/no/such/dir'"),
             (["--pick-date", "2/30/1994"], "not a date: 2/30/1994"),
             (["--pick-date", "-1/1/2020"], "not a date: -1/1/2020"),
+            (["--pick-date", "2021-02-29"], "not a date: 2021-02-29"),
+            (["--pick-date", "0099-01-01"], "not a date: 0099-01-01"),
+            (["--pick-date", "1994-1-31"], "not a date: 1994-1-31"),
+            (["--pick-date", "1994-01-31 6:30 PM"], "not a date: 1994-01-31 6:30 PM"),
             (["--pick-date=-1/1/2020"], "not a date: -1/1/2020"),
             (["--pick-date", "1/31/1994", "stray"], "unexpected argument 'stray'"),
             (["--pick-date", "--date-format", "%F", "1/31/1994"], "unexpected argument '1/31/1994'"),
             (["stray"], "unexpected argument 'stray'"),
+            (["--pick-date", "--timeout"], "option '--timeout' needs " + SECONDS),
+            (["--pick-date", "--timeout", "0"], "option '--timeout' needs %s, not '0'" % SECONDS),
+            (["--pick-date", "--timeout", "-5"], "option '--timeout' needs %s, not '-5'" % SECONDS),
+            (["--pick-date", "--timeout", "+5"], "option '--timeout' needs %s, not '+5'" % SECONDS),
+            (["--pick-date", "--timeout", "1.5"], "option '--timeout' needs %s, not '1.5'" % SECONDS),
+            (["--pick-date", "--timeout", "ten"], "option '--timeout' needs %s, not 'ten'" % SECONDS),
+            (["--pick-date", "--timeout", " 5"], "option '--timeout' needs %s, not ' 5'" % SECONDS),
+            (["--pick-date", "--timeout", "2147483648"], "option '--timeout' needs %s, not '2147483648'" % SECONDS),
+            (["--pick-date", "--timeout", "99999999999999999999999"],
+             "option '--timeout' needs %s, not '99999999999999999999999'" % SECONDS),
+            (["--pick-date", "--timeout", ""], "option '--timeout' needs %s, not ''" % SECONDS),
+            (["--pick-date", "--timeout="], "option '--timeout' needs %s, not ''" % SECONDS),
+            (["--timeout", "5"], "option '--timeout' needs '--pick-date'"),
+            (["--pick-date", "--attach"], "option '--attach' needs " + WINDOW),
+            (["--pick-date", "--attach", "window"], "option '--attach' needs %s, not 'window'" % WINDOW),
+            (["--pick-date", "--attach", "0x"], "option '--attach' needs %s, not '0x'" % WINDOW),
+            (["--pick-date", "--attach", "0x12g"], "option '--attach' needs %s, not '0x12g'" % WINDOW),
+            (["--pick-date", "--attach", "-1"], "option '--attach' needs %s, not '-1'" % WINDOW),
+            (["--pick-date", "--attach", "4294967296"], "option '--attach' needs %s, not '4294967296'" % WINDOW),
+            (["--pick-date", "--attach", "0x100000000"], "option '--attach' needs %s, not '0x100000000'" % WINDOW),
+            (["--pick-date", "--attach="], "option '--attach' needs %s, not ''" % WINDOW),
+            (["--attach", "0x1"], "option '--attach' needs '--pick-date'"),
             # Whatever a message echoes reaches the terminal with its control
             # characters written out, never obeyed.
             (["--pick-date", "1\x1b[2J/1/2020"], r"not a date: 1\x1b[2J/1/2020"),
@@ -142,7 +170,11 @@ class CommandLine(unittest.TestCase):
             ({"WAYLAND_DISPLAY": "marne-none"},
              "marne: cannot open display: Wayland display 'marne-none'; DISPLAY is not set"),
         ]
-        modes = [[], ["--clock"], ["--pick-date"], ["--pick-date", "1/31/1994", "--date-format", "%F"]]
+        # What a valid command line asks for needs the display first.
+        modes = [[], ["--clock"], ["--pick-date"], ["--pick-date", "1/31/1994", "--date-format", "%F"],
+                 ["--pick-date", "1994-01-31"], ["--pick-date=0100-01-01"], ["--pick-date", "9999-12-31"],
+                 ["--pick-date", "--timeout", "2147483647", "--attach", "0x3a00007"],
+                 ["--pick-date", "--timeout=1", "--attach=60817415"]]
         for extra, message in environments:
             for mode in modes:
                 r = run(*mode, env=dict(self.env, **extra))
@@ -151,6 +183,15 @@ class CommandLine(unittest.TestCase):
         r = run("-display", gone, "--clock", env=self.env)
         self.assertEqual((r.returncode, r.stderr), (STATUSES["no display"], "marne: cannot open display '%s'\n" % gone))
         self.assertFalse(os.path.exists(self.env["MARNE_CONFIG_DIR"]), "a setting was written")
+
+    def test_attach_without_an_x_display_is_ignored_with_a_warning(self):
+        # The picker still opens, and the timeout closes it.
+        r = run("--pick-date", "1/31/1994", "--attach", "0x3a00007", "--timeout", "1",
+                env=dict(self.env, QT_QPA_PLATFORM="offscreen"))
+        self.assertEqual((r.returncode, r.stdout), (STATUSES["timed out"], ""))
+        # Qt's offscreen platform has words of its own.
+        self.assertEqual([l for l in r.stderr.splitlines() if l.startswith("marne:")],
+                         ["marne: --attach: not an X display; ignored"])
 
     def test_pick_date_with_standard_output_closed_asks_nothing(self):
         r = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', BINARY, "--pick-date", "1/31/1994"],

@@ -147,6 +147,31 @@ TEST(Dates, ParseDateTable) {
     }
 }
 
+TEST(Dates, IsoDateTable) {
+    const struct {
+        const char* text;
+        std::optional<double> serial;
+    } cases[] = {
+        {"1994-01-31", date(1994, 1, 31)},  {"1899-12-30", 0},
+        {"2000-02-29", date(2000, 2, 29)},  {"0100-01-01", date(100, 1, 1)},
+        {"9999-12-31", date(9999, 12, 31)}, {"2021-02-29", std::nullopt},
+        {"1900-02-29", std::nullopt},       {"1994-04-31", std::nullopt},
+        {"1994-13-01", std::nullopt},       {"1994-00-10", std::nullopt},
+        {"1994-01-00", std::nullopt},       {"0099-12-31", std::nullopt},
+        {"0000-01-01", std::nullopt},       {"10000-01-01", std::nullopt},
+        {"994-01-31", std::nullopt},        {"1994-1-31", std::nullopt},
+        {"1994-01-3", std::nullopt},        {"1994-01-031", std::nullopt},
+        {"1994/01/31", std::nullopt},       {"1994-01-31 ", std::nullopt},
+        {" 1994-01-31", std::nullopt},      {"1994-01-31T00:00", std::nullopt},
+        {"+1994-01-31", std::nullopt},      {"-1994-01-31", std::nullopt},
+        {"1994-0x-31", std::nullopt},       {"19940131", std::nullopt},
+        {"1/31/1994", std::nullopt},        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(builtins::parseIsoDate(c.text), c.serial) << '"' << c.text << '"';
+    }
+}
+
 TEST(Dates, ToDateOfMixedValues) {
     const struct {
         Value value;

@@ -143,6 +143,8 @@ void Engine::showModal(Form& f) {
         w->setWindowModality(Qt::ApplicationModal);
         setModalLook(*w, true);
     }
+    if (modalOwner_ && !w->isVisible())
+        placeOnOwner(*w);
     showModeless(f);
     QEventLoop loop;
     modalLoops_.insert(&f, &loop);
@@ -184,6 +186,34 @@ void Engine::setModalLook(FormWindow& w, bool modal) {
 bool Engine::anyTopmostShown() const {
     return std::any_of(topmost_.begin(), topmost_.end(),
                        [](const QPointer<QWidget>& p) { return p && p->isVisible(); });
+}
+
+void Engine::setModalOwner(QWindow* owner) {
+    modalOwner_.reset(owner);
+}
+
+void Engine::placeOnOwner(QWidget& w) {
+    // Window managers keep a transient window above its owner only when it is
+    // a dialog; Qt writes WM_TRANSIENT_FOR for dialogs alone.
+    if (w.windowType() != Qt::Dialog)
+        w.setWindowFlags((w.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    w.winId();
+    w.windowHandle()->setTransientParent(modalOwner_.get());
+    // Not mapped yet, the window has no frame, so this places its client area:
+    // centred on the owner's, which centres the frames too where the window
+    // manager frames both alike. Kept on the owner's screen.
+    const std::optional<QRect> found = foreignWindowRect(modalOwner_->winId());
+    if (!found)
+        return;
+    const QRect owner = *found;
+    QRect r(QPoint(0, 0), w.size());
+    r.moveCenter(owner.center());
+    if (QScreen* s = QGuiApplication::screenAt(owner.center())) {
+        const QRect room = s->availableGeometry();
+        r.moveLeft(std::max(room.left(), std::min(r.left(), room.right() + 1 - r.width())));
+        r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height())));
+    }
+    w.move(r.topLeft());
 }
 
 void Engine::formHidden(Form& f) {
@@ -240,6 +270,7 @@ void Engine::shutdown() {
     all.clear();
     reap();
     topmost_.clear();
+    modalOwner_.reset();
     ending_ = false;
     programEnd = false;
     depth_ = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/forms/form.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,6 +84,15 @@ int run();
 void initialise();
 // Destroys every window without running handlers (after the event loop).
 void shutdown();
+
+// Modal windows that belong to a window of another program.
+enum class Attach { Attached, NoSuchWindow, NotX };
+// Every modal window shown from now on belongs to the window of another program
+// with this X window id (as xdotool and xwininfo print it): it is transient for
+// that window, so that the window manager keeps it above it, and it opens
+// centred on it. Nothing changes when the display is no X display or no window
+// has that id.
+Attach attachModalWindows(std::uint32_t xWindow);
 
 // Paints what is waiting to be painted, and lets no other event through.
 void paintPending();

@@ -13,8 +13,10 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <typeindex>
@@ -184,6 +186,10 @@ class LineWidget final : public QWidget {
     Line& c_;
 };
 
+// Where a window of another program shows its client area on the screen, in
+// logical pixels; empty when it is gone.
+std::optional<QRect> foreignWindowRect(WId id);
+
 class Engine final : public QObject {
     Q_OBJECT
   public:
@@ -234,6 +240,9 @@ class Engine final : public QObject {
     // Called after every event delivered; one function per owner.
     void afterEachEvent(const void* owner, std::function<void()> fn);
 
+    // The window of another program that modal windows belong to; owned.
+    void setModalOwner(QWindow* owner);
+
     // Windows kept above ordinary windows; modal ones above those.
     void setTopmost(QWidget* w, bool on);
     void restack();
@@ -261,6 +270,7 @@ class Engine final : public QObject {
     void checkEnd();
     bool anyWindowShown() const;
     bool findLoadedPtr(const Form* f) const;
+    void placeOnOwner(QWidget& w);
     void dropAt(const QPoint& global);
     void setModalLook(FormWindow& w, bool modal);
 
@@ -284,6 +294,7 @@ class Engine final : public QObject {
     std::vector<QPointer<QWidget>> topmost_;
     bool restacking_ = false;
     std::vector<std::pair<const void*, std::function<void()>>> afterEvents_;
+    std::unique_ptr<QWindow> modalOwner_;
 };
 
 template <class Fn> void Engine::runGuarded(Fn&& fn) {
