@@ -91,6 +91,38 @@ class WindowManager:
                 self.close()
                 raise RuntimeError("%s did not come up" % name)
             time.sleep(0.05)
+        try:
+            self.wait_until_managing(display, deadline)
+        except BaseException:
+            self.close()
+            raise
+
+    def wait_until_managing(self, display, deadline):
+        """Openbox names its check window a moment before it takes every map
+        request: once in a few dozen starts a window mapped just then is never
+        shown. Up, then, once a probe window it was asked to map is shown."""
+        from Xlib import X
+        import Xlib.display
+        conn = Xlib.display.Display(display.name)
+        try:
+            screen = conn.screen()
+            while True:
+                probe = screen.root.create_window(0, 0, 1, 1, 0, screen.root_depth)
+                probe.map()
+                conn.flush()
+                asked = time.monotonic()
+                while time.monotonic() - asked < 1.0:
+                    if probe.get_attributes().map_state == X.IsViewable:
+                        probe.destroy()
+                        conn.sync()
+                        return
+                    time.sleep(0.02)
+                probe.destroy()
+                conn.sync()
+                if time.monotonic() > deadline:
+                    raise RuntimeError("%s does not show windows" % self.name)
+        finally:
+            conn.close()
 
     def close(self):
         if self.proc.poll() is None:

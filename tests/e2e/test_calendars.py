@@ -214,7 +214,7 @@ class OwnerWindow(Picker):
         self.owner.map()
         self.xlib.flush()
         deadline = time.monotonic() + 10
-        while not any(self.xlib.next_event().type == X.MapNotify for _ in range(self.xlib.pending_events())):
+        while self.owner.get_attributes().map_state != X.IsViewable:
             if time.monotonic() > deadline:
                 raise RuntimeError("the owner window was not mapped")
             time.sleep(0.02)
@@ -273,7 +273,11 @@ class PickDateAttachedToNoWindow(OwnerWindow):
 
     def test_it_is_ignored_with_a_warning_and_the_picker_works(self):
         wid = self.picker()
-        self.assertIsNone(re.search(r"window id", self.x("xprop", "-id", str(wid), "WM_TRANSIENT_FOR", check=False)))
+        # A dialog with no owner is transient for its own program's group (Qt's
+        # client leader), never for the id given.
+        transient = re.search(r"window id # (0x[0-9a-f]+)", self.x("xprop", "-id", str(wid), "WM_TRANSIENT_FOR",
+                                                                   check=False))
+        self.assertFalse(transient and int(transient.group(1), 16) == int(self.missing, 0))
         self.keys("Next", "Return")
         rc, out, err = self.result()
         self.assertEqual((rc, out, err), (0, "2/28/1994\n", "marne: --attach: no window %s; ignored\n" % self.missing))
