@@ -542,14 +542,16 @@ def startup_table(programs, repeats, errors):
             (mt, mr), (pt, pr) = medians[p['name']], medians[peer]
 
             def ratio(whole, values):
+                # With repeats: the median of their ratios, and their spread.
                 if len(values) > 1:
-                    return '%.2fx (%.2f .. %.2f)' % (whole, min(values), max(values))
+                    return '%.2fx (%.2f .. %.2f)' % (statistics.median(values), min(values), max(values))
                 return '%.2fx' % whole
             time_ratio = ratio(mt / pt, [t for t, _ in per]) if not p.get('then') else '-'
             ratios.append('| %s / %s | %s | %s |' % (p['name'], peer, time_ratio,
                                                     ratio(mr / pr, [m for _, m in per])))
     if ratios:
-        lines += ['', '| ratio of medians (repeats\' ratios) | start-up | peak RSS |', '|---|---:|---:|'] + ratios
+        lines += ['', '| ratio (with repeats: median of the repeats\' ratios, and their range) | start-up | peak RSS |',
+                  '|---|---:|---:|'] + ratios
     return lines, medians
 
 
