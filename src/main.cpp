@@ -5,13 +5,13 @@
 #include "app/windows.h"
 #include "calendar/frm_date.h"
 #include "clock/frm_clock.h"
-#include "display.h"
 #include "exit_status.h"
-#include "platform/builtins.h"
-#include "platform/end_signals.h"
+#include "platform/forms/display.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/widgets.h"
-#include "platform/messages.h"
+#include "runtime/builtins.h"
+#include "runtime/end_signals.h"
+#include "runtime/messages.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -9,11 +9,11 @@
 #include "calc/calculator.h"
 #include "calendar/calendar.h"
 #include "calendar/frm_date.h"
-#include "clock/clock_settings.h"
+#include "clock/core/clock_settings.h"
 #include "clock/frm_clock.h"
 #include "clock/frm_opts.h"
-#include "platform/builtins.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
+#include "runtime/builtins.h"
 
 #include <QAccessible>
 #include <QTemporaryDir>

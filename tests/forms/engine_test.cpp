@@ -5,7 +5,7 @@
 #include "scripted.h"
 
 #include "app/center_form.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
 
 #include <QCursor>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 // the control drag of a forms runtime (not Qt's QDrag: the dragged thing is a
 // control, and only the program's own controls can be drop targets).
 #include "platform/forms/engine.h"
-#include "platform/end_signals.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"
+#include "runtime/end_signals.h"
 
 #include <QApplication>
 #include <QCursor>

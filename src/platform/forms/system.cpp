@@ -1,4 +1,4 @@
-#include "platform/system.h"
+#include "platform/forms/system.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"
 
