@@ -1,0 +1,15 @@
+// What window tests reach beneath the engine's interface: the Qt widgets of a
+// window and its controls, to drive them as the user's mouse and keyboard do.
+#pragma once
+
+#include "platform/forms/form.h"
+
+class QWidget;
+
+namespace forms::qt {
+
+QWidget* widgetOf(const Control& c);
+QWidget* windowOf(const Form& f);
+QWidget* surfaceOf(const Form& f);
+
+} // namespace forms::qt
