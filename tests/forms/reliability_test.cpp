@@ -14,7 +14,7 @@
 #include "clock/frm_clock.h"
 #include "clock/frm_opts.h"
 #include "platform/forms/system.h"
-#include "platform/forms/text_area.h"
+#include "platform/forms/testing.h"
 #include "runtime/builtins.h"
 #include "runtime/profile.h"
 
