@@ -1,5 +1,5 @@
 // The conversions every clock tick and calculator key goes through.
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Key throughput of the calculator engine: a long mixed sequence of digits,
 // decimal points, operators, function keys, clears, pastes and drops, with the
 // trace on so that every trace line is built as the window would receive it.
-#include "calc/calc_engine.h"
+#include "calc/core/calc_engine.h"
 
 #include <benchmark/benchmark.h>
 

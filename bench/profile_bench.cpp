@@ -3,7 +3,7 @@
 // The complexity lines printed at the end show how the cost grows with the
 // file's size in bytes (it should be linear: a load reads the file once, a
 // save reads it once and writes it once).
-#include "platform/profile.h"
+#include "runtime/profile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,21 +5,19 @@
 #include "app/windows.h"
 #include "calendar/frm_date.h"
 #include "clock/frm_clock.h"
-#include "display.h"
 #include "exit_status.h"
-#include "platform/builtins.h"
-#include "platform/end_signals.h"
+#include "platform/forms/display.h"
 #include "platform/forms/engine.h"
-#include "platform/forms/widgets.h"
-#include "platform/messages.h"
+#include "platform/forms/screenshot.h"
+#include "runtime/builtins.h"
+#include "runtime/end_signals.h"
+#include "runtime/messages.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
-#include <QSaveFile>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -316,64 +314,6 @@ int cannotWriteDate(int error) {
     return exit_status::CannotWrite;
 }
 
-// A plain title bar above the client area, so that a picture shows the
-// caption; drawn in logical pixels at the picture's device pixel ratio, so that
-// a scaled screen gives the whole window at its scale.
-QImage withFrame(forms::Form& f, const QImage& client) {
-    auto* w = reinterpret_cast<QWidget*>(f.window());
-    if (w->windowFlags() & Qt::FramelessWindowHint)
-        return client;
-    const qreal ratio = client.devicePixelRatio();
-    const QSizeF size = client.deviceIndependentSize();
-    const int border = 3, title = 20;
-    const QSizeF outer(size.width() + 2 * border, size.height() + title + 2 * border);
-    QImage out(int(std::ceil(outer.width() * ratio)), int(std::ceil(outer.height() * ratio)),
-               QImage::Format_RGB32);
-    out.setDevicePixelRatio(ratio);
-    // A one-pixel black outline around grey, at any scale.
-    out.fill(Qt::black);
-    QPainter p(&out);
-    p.fillRect(QRectF(QPointF(0, 0), outer).adjusted(1, 1, -1, -1), QColor(192, 192, 192));
-    QRectF bar(border, border, size.width(), title - 1);
-    p.fillRect(bar, QColor(0, 0, 128));
-    QFont font = forms::detail::qtFont({"MS Sans Serif", 8.25, true});
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(bar, Qt::AlignCenter, QString::fromStdString(f.caption()));
-    p.drawImage(QPointF(border, border + title), client);
-    return out;
-}
-
-// Written whole or not at all: a temporary file beside it, flushed to disk and
-// renamed over it. QSaveFile's commit misses a failure of its last buffered
-// write and of fsync, so both are checked here first.
-bool savePicture(const QImage& picture, const QString& path, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    bool ok = picture.save(&file, "PNG") && file.flush();
-    if (ok && ::fsync(file.handle()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        ok = false;
-    } else if (!ok) {
-        error = file.error() != QFileDevice::NoError
-                    ? file.errorString()
-                    : QStringLiteral("the picture cannot be encoded");
-    }
-    if (!ok) {
-        file.cancelWriting();
-        file.commit(); // removes the temporary file
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 int screenshots(const std::string& dirName) {
     // The offscreen platform says for every window that it cannot raise it.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
@@ -388,17 +328,11 @@ int screenshots(const std::string& dirName) {
         return fail("cannot write screenshots to " + inQuotes(dirName));
     int rc = exit_status::Success;
     for (const forms::WindowEntry& e : forms::registeredWindows()) {
-        forms::Form& f = e.load();
-        f.show();
-        QApplication::processEvents();
-        auto* w = reinterpret_cast<QWidget*>(f.window());
-        QImage client = w->grab().toImage();
-        QString path = dir.filePath(QString::fromStdString(e.name) + ".png");
-        QString error;
-        if (!savePicture(withFrame(f, client), path, error)) {
-            std::fprintf(stderr, "marne: cannot write %s: %s\n",
-                         messages::printable(path.toLocal8Bit().toStdString()).c_str(),
-                         error.toLocal8Bit().constData());
+        std::string path =
+            QFile::encodeName(dir.filePath(QString::fromStdString(e.name) + ".png")).toStdString();
+        if (auto error = forms::screenshot(e.load(), path)) {
+            std::fprintf(stderr, "marne: cannot write %s: %s\n", messages::printable(path).c_str(),
+                         error->c_str());
             rc = exit_status::CannotWrite;
         }
     }

@@ -1,8 +1,8 @@
 #include "app/date_request.h"
 
 #include "calendar/frm_date.h"
-#include "platform/builtins.h"
 #include "platform/forms/engine.h"
+#include "runtime/builtins.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,7 +6,7 @@
 //   frmDate --PickedDate, PickedOK--> RequestDate --> the date, or False
 #pragma once
 
-#include "platform/value.h"
+#include "runtime/value.h"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 #include "app/about.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/engine.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
 
 using forms::CommandButton;
 

@@ -4,7 +4,7 @@
 // keys press the buttons of a table, as clicks on them would.
 #pragma once
 
-#include "calc/calc_engine.h"
+#include "calc/core/calc_engine.h"
 #include "platform/forms/form.h"
 
 class Calculator final : public forms::Form {

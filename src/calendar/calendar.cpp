@@ -1,8 +1,8 @@
 #include "calendar/calendar.h"
 
-#include "platform/builtins.h"
 #include "platform/forms/engine.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
+#include "runtime/builtins.h"
 
 #include <cmath>
 

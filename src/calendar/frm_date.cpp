@@ -1,9 +1,9 @@
 #include "calendar/frm_date.h"
 
 #include "app/date_request.h"
-#include "platform/builtins.h"
 #include "platform/forms/engine.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
+#include "runtime/builtins.h"
 
 #include <cmath>
 #include <optional>

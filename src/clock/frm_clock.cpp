@@ -1,13 +1,13 @@
 #include "clock/frm_clock.h"
 
-#include "clock/clock_line.h"
-#include "clock/clock_settings.h"
+#include "clock/core/clock_line.h"
+#include "clock/core/clock_settings.h"
 #include "clock/frm_opts.h"
-#include "platform/builtins.h"
-#include "platform/folder_hold.h"
-#include "platform/end_signals.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/engine.h"
+#include "platform/forms/folder_hold.h"
+#include "runtime/builtins.h"
+#include "runtime/end_signals.h"
 
 #include <algorithm>
 #include <cmath>

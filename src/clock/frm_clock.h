@@ -11,9 +11,9 @@
 // unloads, and brings its strip forward when another process asks.
 #pragma once
 
-#include "clock/clock_settings.h"
+#include "clock/core/clock_settings.h"
 #include "platform/forms/form.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "clock/frm_opts.h"
 
-#include "clock/clock_settings.h"
+#include "clock/core/clock_settings.h"
 #include "clock/frm_clock.h"
-#include "platform/builtins.h"
 #include "platform/forms/engine.h"
+#include "runtime/builtins.h"
 
 #include <cmath>
 

@@ -9,11 +9,11 @@
 #include "calc/calculator.h"
 #include "calendar/calendar.h"
 #include "calendar/frm_date.h"
-#include "clock/clock_settings.h"
+#include "clock/core/clock_settings.h"
 #include "clock/frm_clock.h"
 #include "clock/frm_opts.h"
-#include "platform/builtins.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
+#include "runtime/builtins.h"
 
 #include <QAccessible>
 #include <QTemporaryDir>
@@ -31,13 +31,13 @@ QAccessibleInterface* of(QWidget* w) {
     return QAccessible::queryAccessibleInterface(w);
 }
 QAccessibleInterface* of(Control& c) {
-    return of(c.widget());
+    return of(forms::qt::widgetOf(c));
 }
 QAccessibleInterface* of(Form& f) {
-    return of(reinterpret_cast<QWidget*>(f.window()));
+    return of(forms::qt::windowOf(f));
 }
 QAccessibleInterface* surfaceOf(Form& f) {
-    return of(reinterpret_cast<QWidget*>(f.surface()));
+    return of(forms::qt::surfaceOf(f));
 }
 std::string trimmed(const std::string& s) {
     return QString::fromStdString(s).trimmed().toStdString();
@@ -79,7 +79,7 @@ TEST_F(AccessibilityTest, EveryShownControlOfEveryWindowHasAName) {
         EXPECT_EQ(name(of(*f)), f->caption()) << f->name();
         EXPECT_EQ(of(*f)->role(), QAccessible::Window) << f->name();
         for (auto& c : f->controls()) {
-            if (!c->widget())
+            if (!forms::qt::widgetOf(*c))
                 continue; // a timer
             QAccessibleInterface* i = of(*c);
             ASSERT_NE(i, nullptr) << f->name() << "." << c->name();

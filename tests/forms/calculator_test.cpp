@@ -573,7 +573,7 @@ TEST_F(CalculatorTest, TabVisitsTheControlsInTabIndexOrderFromC) {
     Calculator& c = open();
     auto nameOf = [&](QWidget* w) {
         for (auto& control : c.controls())
-            if (control->widget() == w)
+            if (widgetOf(*control) == w)
                 return control->name() +
                        (control->index() >= 0 ? std::to_string(control->index()) : "");
         return std::string("?");

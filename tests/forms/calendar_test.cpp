@@ -5,7 +5,7 @@
 
 #include "app/marne1.h"
 #include "calendar/calendar.h"
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <QMenu>
 #include <QMenuBar>

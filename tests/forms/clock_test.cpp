@@ -5,14 +5,14 @@
 #include "fixtures.h"
 
 #include "app/marne1.h"
-#include "clock/clock_line.h"
-#include "clock/clock_settings.h"
+#include "clock/core/clock_line.h"
+#include "clock/core/clock_settings.h"
 #include "clock/frm_clock.h"
 #include "clock/frm_opts.h"
-#include "platform/builtins.h"
-#include "platform/folder_lock.h"
-#include "platform/end_signals.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
+#include "runtime/builtins.h"
+#include "runtime/end_signals.h"
+#include "runtime/folder_lock.h"
 
 #include <QCursor>
 #include <QTemporaryDir>
@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>

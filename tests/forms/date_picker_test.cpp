@@ -5,7 +5,7 @@
 #include "app/date_request.h"
 #include "app/marne1.h"
 #include "calendar/frm_date.h"
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <QImage>
 #include <QPixmap>

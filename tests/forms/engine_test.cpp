@@ -5,7 +5,7 @@
 #include "scripted.h"
 
 #include "app/center_form.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
 
 #include <QCursor>
 #include <QPushButton>
@@ -328,7 +328,7 @@ TEST_F(EngineTest, LayoutTwipsBecomePixels) {
 TEST_F(EngineTest, AHandlerAskingForThePointerSeesWhereItsEventFoundIt) {
     Probe& p = form<Probe>();
     p.show();
-    QWidget* surface = reinterpret_cast<QWidget*>(p.surface());
+    QWidget* surface = forms::qt::surfaceOf(p);
     QPoint at(150, 100);
     QCursor::setPos(0, 0); // the pointer has moved on since the press
     QTest::mousePress(surface, Qt::LeftButton, {}, at);

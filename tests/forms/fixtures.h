@@ -7,9 +7,9 @@
 #include "app/about.h"
 #include "app/marne1.h"
 #include "calc/calculator.h"
-#include "clock/clock_settings.h"
-#include "platform/builtins.h"
-#include "platform/system.h"
+#include "clock/core/clock_settings.h"
+#include "platform/forms/system.h"
+#include "runtime/builtins.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -10,13 +10,13 @@
 #include "app/about.h"
 #include "app/marne1.h"
 #include "calc/calculator.h"
-#include "clock/clock_settings.h"
+#include "clock/core/clock_settings.h"
 #include "clock/frm_clock.h"
 #include "clock/frm_opts.h"
-#include "platform/builtins.h"
-#include "platform/forms/text_area.h"
-#include "platform/profile.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
+#include "platform/forms/testing.h"
+#include "runtime/builtins.h"
+#include "runtime/profile.h"
 
 #include <QGuiApplication>
 #include <QListWidget>

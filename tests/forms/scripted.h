@@ -4,7 +4,7 @@
 
 #include "platform/forms/dialogs.h"
 #include "platform/forms/engine.h"
-#include "platform/forms/widgets.h"
+#include "platform/forms/testing.h"
 
 #include <QApplication>
 #include <QTest>
@@ -74,9 +74,9 @@ class WindowTest : public ::testing::Test {
         QApplication::processEvents();
         QApplication::processEvents();
     }
-    static QWidget* widgetOf(forms::Control& c) { return c.widget(); }
-    static QWidget* windowOf(forms::Form& f) { return reinterpret_cast<QWidget*>(f.window()); }
-    static QPoint centreOf(forms::Control& c) { return c.widget()->rect().center(); }
+    static QWidget* widgetOf(forms::Control& c) { return forms::qt::widgetOf(c); }
+    static QWidget* windowOf(forms::Form& f) { return forms::qt::windowOf(f); }
+    static QPoint centreOf(forms::Control& c) { return widgetOf(c)->rect().center(); }
 };
 
 // One key as the X keyboard delivers it (a US layout): Qt's key, the

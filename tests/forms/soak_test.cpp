@@ -8,12 +8,12 @@
 #include "app/about.h"
 #include "app/marne1.h"
 #include "calc/calculator.h"
-#include "clock/clock_line.h"
-#include "clock/clock_settings.h"
+#include "clock/core/clock_line.h"
+#include "clock/core/clock_settings.h"
 #include "clock/frm_clock.h"
-#include "platform/builtins.h"
 #include "platform/forms/controls.h"
-#include "platform/system.h"
+#include "platform/forms/system.h"
+#include "runtime/builtins.h"
 
 #include <QTemporaryDir>
 

@@ -4,7 +4,7 @@
 #include "app/about.h"
 #include "app/marne1.h"
 
-#include "platform/forms/text_area.h"
+#include "platform/forms/testing.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

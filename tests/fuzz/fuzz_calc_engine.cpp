@@ -8,7 +8,7 @@
 // refused key beeps once and changes nothing; the divide-by-zero message
 // comes only from an operator key with "/" pending; trace lines only while the
 // trace is on.
-#include "calc/calc_engine.h"
+#include "calc/core/calc_engine.h"
 #include "fuzz_support.h"
 
 #include <cstddef>

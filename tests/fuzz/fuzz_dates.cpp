@@ -1,7 +1,7 @@
 // ParseDate, ParseTime, FormatValue and AddToDate on arbitrary text: what
 // parses lies in range and its own text parses back to the same value.
 #include "fuzz_support.h"
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The numeric conversions: the full conversion and LeadingNumber agree, and
 // the display text of any double reads back within its fifteen digits.
 #include "fuzz_support.h"
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <cmath>
 #include <cstddef>

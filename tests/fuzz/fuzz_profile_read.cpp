@@ -1,7 +1,7 @@
 // The profile reader on arbitrary files: no crash, no hang, and the integer
 // and text readers agree on whether a key is present.
 #include "fuzz_support.h"
-#include "platform/profile.h"
+#include "runtime/profile.h"
 
 #include <cstddef>
 #include <cstdint>

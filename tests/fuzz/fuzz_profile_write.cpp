@@ -2,7 +2,7 @@
 // keys read as before, the same value again changes no byte, no temporary
 // file is left behind, and two keys at once write what two writes do.
 #include "fuzz_support.h"
-#include "platform/profile.h"
+#include "runtime/profile.h"
 
 #include <cstddef>
 #include <cstdint>

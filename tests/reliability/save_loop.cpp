@@ -7,7 +7,7 @@
 //     FAMILY  0..9, kept apart from other drivers' values by the colours
 //     FIRST   the first generation; COUNT rounds (0 = until killed)
 // Prints "saving" once the first round has begun.
-#include "clock/clock_settings.h"
+#include "clock/core/clock_settings.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -8,7 +8,7 @@
 // Everything the engine sends out is recorded in one ordered log: trace
 // lines as they are, and the markers below. Each row compares the whole
 // log, so a stray beep, message or trace line fails it.
-#include "calc/calc_engine.h"
+#include "calc/core/calc_engine.h"
 
 #include <array>
 #include <charconv>

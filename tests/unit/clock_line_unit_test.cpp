@@ -1,8 +1,8 @@
 // The clock line, its sizing sample and the alarm decision, for every
 // combination of shown items.
-#include "clock/clock_line.h"
+#include "clock/core/clock_line.h"
 
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <string>
 

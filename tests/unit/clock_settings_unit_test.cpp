@@ -1,8 +1,8 @@
 // CLOCK.INI: where it lives, the defaults of a missing file or key, repairs
 // of bad values one field at a time, the fixed order of a save, and hand
 // edits surviving a save.
-#include "clock/clock_settings.h"
-#include "platform/profile.h"
+#include "clock/core/clock_settings.h"
+#include "runtime/profile.h"
 
 #include <cmath>
 #include <cstdlib>

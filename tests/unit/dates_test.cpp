@@ -1,6 +1,6 @@
 // Serial dates: construction, parts, ParseDate/ParseTime, AddToDate, the date
 // text, Now's time source, and a cross-check against Python's calendar.
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <cstdio>
 #include <memory>

@@ -2,7 +2,7 @@
 // not end the program in time, the waiting thread writes the last words,
 // after any save that is running, and exits with the planned status. Each
 // case runs in a child process of its own (the signals stay blocked there).
-#include "platform/end_signals.h"
+#include "runtime/end_signals.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 // The lock on a folder: one holder at a time however the folder is named,
 // calls that reach the holder, a killed holder that leaves the folder free,
 // and folders where no lock can be had.
-#include "platform/folder_lock.h"
+#include "runtime/folder_lock.h"
 
 #include <csignal>
 #include <cstdlib>

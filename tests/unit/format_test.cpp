@@ -1,5 +1,5 @@
 // FormatValue with the formats the windows use, and its failures.
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <optional>
 #include <string>

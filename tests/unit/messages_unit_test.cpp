@@ -1,5 +1,5 @@
 // What a message shows of the user's own text.
-#include "platform/messages.h"
+#include "runtime/messages.h"
 
 #include <gtest/gtest.h>
 

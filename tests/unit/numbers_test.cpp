@@ -1,6 +1,6 @@
 // Number <-> text conversions: display text, NumberText, the full numeric
 // conversion and LeadingNumber, and their independence of the locale.
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <cfloat>
 #include <clocale>

@@ -1,6 +1,6 @@
 // INI profile functions: reading, in-place writing, atomic replacement, bad
 // files, and the settings directory.
-#include "platform/profile.h"
+#include "runtime/profile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // Text helpers (1-based positions) and the sixteen-colour palette.
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <cstdint>
 #include <optional>

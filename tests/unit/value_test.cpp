@@ -1,6 +1,6 @@
 // Mixed values keep what was assigned; conversions happen only on request.
-#include "platform/builtins.h"
-#include "platform/value.h"
+#include "runtime/builtins.h"
+#include "runtime/value.h"
 
 #include <optional>
 #include <string>

@@ -39,11 +39,11 @@ QString qs(const std::string& s) {
 
 QWidget* containerFor(Form& f, const ControlSpec& s) {
     if (s.parent.empty())
-        return reinterpret_cast<QWidget*>(f.surface());
+        return detail::surfaceOf(f);
     Control* frame = f.findControl(s.parent, s.parentIndex);
-    if (!frame || !frame->widget())
+    if (!frame || !detail::widgetOf(*frame))
         throw std::logic_error("control " + s.name + " lies in unknown frame " + s.parent);
-    return frame->widget();
+    return detail::widgetOf(*frame);
 }
 
 // Where a drag pointer's hot spot lies in each of the program's pictures.
@@ -130,7 +130,7 @@ Control::Control(Form& form, const ControlSpec& row, QWidget* widget)
         break;
     }
     Engine::get().registerWidget(widget_, this);
-    form.window()->bridge->watch(widget_, *this);
+    detail::windowOf(form)->bridge->watch(widget_, *this);
     widget_->setEnabled(row.enabled);
     widget_->setVisible(row.visible);
 }
@@ -340,7 +340,7 @@ TextBox::TextBox(Form& form, const ControlSpec& s)
     : Control(form, s, makeTextWidget(s, containerFor(form, s))), multiLine_(s.multiLine) {
     widget_->setFocusPolicy(Qt::StrongFocus);
     if (auto* t = qobject_cast<TextArea*>(widget_)) {
-        form.window()->bridge->watch(t->viewport(), *this);
+        detail::windowOf(form)->bridge->watch(t->viewport(), *this);
         QObject::connect(t, &QPlainTextEdit::textChanged, widget_, [this] { raiseChange(); });
     } else if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
         QObject::connect(e, &QLineEdit::textChanged, widget_, [this] { raiseChange(); });
@@ -464,7 +464,7 @@ ListBox::ListBox(Form& form, const ControlSpec& s)
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setFocusPolicy(Qt::StrongFocus);
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    form.window()->bridge->watch(l->viewport(), *this);
+    detail::windowOf(form)->bridge->watch(l->viewport(), *this);
     QObject::connect(l, &QListWidget::currentRowChanged, l, [this] { raiseClick(); });
     move(s.left, s.top, s.width, s.height);
     applyPalette();
@@ -799,7 +799,7 @@ void Image::setPicture(const Picture& p) {
 }
 
 void Image::refresh() {
-    form_.surface()->clearInversions();
+    detail::surfaceOf(form_)->clearInversions();
     widget_->repaint();
 }
 
@@ -866,20 +866,16 @@ void Timer::elapse() {
 
 // --- Menu ------------------------------------------------------------------
 
-Menu::Menu(Form& form, const MenuSpec& row, void* action)
+Menu::Menu(Form& form, const MenuSpec& row, QAction* action)
     : form_(form), name_(row.name), action_(action), checked_(row.checked) {
     showChecked();
 }
 
-static QAction* act(void* a) {
-    return static_cast<QAction*>(a);
-}
-
 std::string Menu::caption() const {
-    return act(action_)->text().toStdString();
+    return action_->text().toStdString();
 }
 void Menu::setCaption(const std::string& c) {
-    act(action_)->setText(qs(c));
+    action_->setText(qs(c));
 }
 bool Menu::checked() const {
     return checked_;
@@ -890,14 +886,14 @@ void Menu::setChecked(bool c) {
 }
 // Checkable only while checked: an item never checked draws no empty box.
 void Menu::showChecked() {
-    act(action_)->setCheckable(checked_);
-    act(action_)->setChecked(checked_);
+    action_->setCheckable(checked_);
+    action_->setChecked(checked_);
 }
 bool Menu::enabled() const {
-    return act(action_)->isEnabled();
+    return action_->isEnabled();
 }
 void Menu::setEnabled(bool e) {
-    act(action_)->setEnabled(e);
+    action_->setEnabled(e);
 }
 
 void Menu::raiseClick() {

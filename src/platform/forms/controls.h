@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QWidget;
 class QPixmap;
 class QTimer;
@@ -20,6 +21,9 @@ class QTimer;
 namespace forms {
 
 class Form;
+namespace detail {
+struct Access;
+} // namespace detail
 
 // Mouse buttons and shift states as event handlers receive them.
 enum { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
@@ -57,7 +61,6 @@ class Control {
     int index() const { return index_; }
     Kind kind() const { return kind_; }
     Form& form() const { return form_; }
-    QWidget* widget() const { return widget_; }
 
     // Position and size in twips, relative to the window's client area or frame.
     double left() const;
@@ -182,6 +185,7 @@ class Control {
     Picture dragIcon_;
 
   private:
+    friend struct detail::Access;
     std::function<void()> click_, dblClick_, change_;
     MouseHandler mouseDown_, mouseMove_, mouseUp_;
     KeyHandler keyDown_;
@@ -366,7 +370,7 @@ class Timer final : public Control {
 
 class Menu {
   public:
-    Menu(Form& form, const MenuSpec& row, void* action);
+    Menu(Form& form, const MenuSpec& row, QAction* action);
     const std::string& name() const { return name_; }
     std::string caption() const;
     void setCaption(const std::string& c);
@@ -385,13 +389,19 @@ class Menu {
     void showChecked();
     Form& form_;
     std::string name_;
-    void* action_; // the QAction
+    QAction* action_;
     bool checked_; // what the handlers set; the QAction only shows it
     std::function<void()> click_;
 };
 
+// What the window keeps of each of its control arrays.
+class ControlArrayBase {
+  public:
+    virtual ~ControlArrayBase() = default;
+};
+
 // Controls that share one name; handlers receive the element's Index.
-template <class T> class ControlArray {
+template <class T> class ControlArray final : public ControlArrayBase {
   public:
     explicit ControlArray(Form& form) : form_(&form) {}
     void add(int index, T& c) { elements_[index] = &c; }

@@ -2,9 +2,9 @@
 // the control drag of a forms runtime (not Qt's QDrag: the dragged thing is a
 // control, and only the program's own controls can be drop targets).
 #include "platform/forms/engine.h"
-#include "platform/end_signals.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"
+#include "runtime/end_signals.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -336,7 +336,7 @@ void Engine::dragBegin(Control& c) {
         // With a button down Qt's implicit grab brings the release back to us; with
         // none, take the pointer so the next click anywhere drops.
         if (QGuiApplication::mouseButtons() == Qt::NoButton) {
-            QWidget* w = c.form().window();
+            QWidget* w = detail::windowOf(c.form());
             if (w && w->isVisible()) {
                 w->grabMouse();
                 dragGrab_ = w;
@@ -372,7 +372,7 @@ void Engine::dropAt(const QPoint& global) {
         if (Control* target = controlOf_.value(w)) {
             if (!target->enabled())
                 return;
-            QPoint local = target->widget()->mapFromGlobal(global);
+            QPoint local = detail::widgetOf(*target)->mapFromGlobal(global);
             target->raiseDragDrop(*source, float(toTwips(local.x())), float(toTwips(local.y())));
             return;
         }
@@ -390,8 +390,8 @@ void Engine::dropAt(const QPoint& global) {
 void Engine::controlDestroyed(Control& c) {
     if (drag_ == &c)
         dragCancel();
-    if (c.widget())
-        controlOf_.remove(c.widget());
+    if (detail::widgetOf(c))
+        controlOf_.remove(detail::widgetOf(c));
 }
 
 bool Engine::eventFilter(QObject* o, QEvent* e) {

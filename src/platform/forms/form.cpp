@@ -143,12 +143,12 @@ void Form::build() {
     // Tab order by TabIndex across the whole window, frames included.
     std::vector<Control*> order;
     for (auto& c : controls_)
-        if (c->widget() && c->widget()->focusPolicy() != Qt::NoFocus)
+        if (detail::widgetOf(*c) && detail::widgetOf(*c)->focusPolicy() != Qt::NoFocus)
             order.push_back(c.get());
     std::stable_sort(order.begin(), order.end(),
                      [](Control* a, Control* b) { return a->tabIndex() < b->tabIndex(); });
     for (std::size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
+        QWidget::setTabOrder(detail::widgetOf(*order[i - 1]), detail::widgetOf(*order[i]));
 
     bool fixed = layout_.border != Border::Sizable;
     if (fixed)
@@ -164,7 +164,7 @@ void Form::build() {
 void Form::focusFirst() {
     std::vector<Control*> order;
     for (auto& c : controls_) {
-        QWidget* w = c->widget();
+        QWidget* w = detail::widgetOf(*c);
         if (w && w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(window_) && w->isEnabled())
             order.push_back(c.get());
     }
@@ -172,7 +172,7 @@ void Form::focusFirst() {
         return a->tabIndex() < b->tabIndex();
     });
     if (first != order.end())
-        (*first)->widget()->setFocus(Qt::TabFocusReason);
+        detail::widgetOf(**first)->setFocus(Qt::TabFocusReason);
 }
 
 [[noreturn]] void Form::missing(std::string_view name) const {

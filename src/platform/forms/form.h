@@ -27,6 +27,7 @@ namespace detail {
 class Engine;
 class FormWindow;
 class Surface;
+struct Access;
 } // namespace detail
 
 class Form {
@@ -94,8 +95,6 @@ class Form {
     Control* findControl(std::string_view name, int index = -1) const;
     Menu* findMenu(std::string_view name) const;
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
-    detail::FormWindow* window() const { return window_; }
-    detail::Surface* surface() const { return surface_; }
 
     // Window-surface events, raised by the engine.
     void raiseClick();
@@ -123,8 +122,7 @@ class Form {
         if (a->count() == 0)
             missing(name);
         auto& ref = *a;
-        arrays_.push_back(std::shared_ptr<void>(
-            a.release(), [](void* p) { delete static_cast<ControlArray<T>*>(p); }));
+        arrays_.push_back(std::move(a));
         return ref;
     }
     Menu& menu(std::string_view name);
@@ -148,6 +146,7 @@ class Form {
   private:
     friend class detail::Engine;
     friend class detail::Surface;
+    friend struct detail::Access;
     [[noreturn]] void missing(std::string_view name) const;
     void build();
     void applyFont();
@@ -158,7 +157,7 @@ class Form {
     detail::Surface* surface_ = nullptr;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<std::unique_ptr<Menu>> menus_;
-    std::vector<std::shared_ptr<void>> arrays_;
+    std::vector<std::unique_ptr<ControlArrayBase>> arrays_;
     Colour back_ = 0, fore_ = 0;
     FontSpec font_;
     double currentX_ = 0, currentY_ = 0;

@@ -366,7 +366,7 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
     Control* c = controls_.value(o);
     if (!c)
         return false;
-    QWidget* w = c->widget();
+    QWidget* w = detail::widgetOf(*c);
     auto local = [&](QMouseEvent* me) {
         QPoint p = w->mapFromGlobal(me->globalPosition().toPoint());
         return std::pair<float, float>(float(toTwips(p.x())), float(toTwips(p.y())));

@@ -27,6 +27,23 @@ class QMouseEvent;
 
 namespace forms::detail {
 
+// The widgets behind a window and its controls, which the public headers keep
+// to the engine.
+struct Access {
+    static FormWindow* window(const Form& f) { return f.window_; }
+    static Surface* surface(const Form& f) { return f.surface_; }
+    static QWidget* widget(const Control& c) { return c.widget_; }
+};
+inline FormWindow* windowOf(const Form& f) {
+    return Access::window(f);
+}
+inline Surface* surfaceOf(const Form& f) {
+    return Access::surface(f);
+}
+inline QWidget* widgetOf(const Control& c) {
+    return Access::widget(c);
+}
+
 QFont qtFont(const FontSpec& f);
 QColor qtColour(Colour c);
 int toPx(double twips);

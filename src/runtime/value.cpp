@@ -1,6 +1,6 @@
-#include "platform/value.h"
+#include "runtime/value.h"
 
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 namespace platform {
 

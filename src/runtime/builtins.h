@@ -12,7 +12,7 @@
 // caller decides whether to skip the statement or to recover.
 #pragma once
 
-#include "platform/value.h"
+#include "runtime/value.h"
 
 #include <cstddef>
 #include <cstdint>

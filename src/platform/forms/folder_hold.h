@@ -7,7 +7,7 @@
 //   ReleaseFolder when the window is done with the folder
 #pragma once
 
-#include "platform/folder_lock.h"
+#include "runtime/folder_lock.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "clock/clock_settings.h"
+#include "clock/core/clock_settings.h"
 
-#include "platform/builtins.h"
-#include "platform/messages.h"
-#include "platform/profile.h"
+#include "runtime/builtins.h"
+#include "runtime/messages.h"
+#include "runtime/profile.h"
 
 #include <algorithm>
 #include <cmath>

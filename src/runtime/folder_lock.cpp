@@ -1,4 +1,4 @@
-#include "platform/folder_lock.h"
+#include "runtime/folder_lock.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/system.h"
+#include "platform/forms/system.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"
 
@@ -22,13 +22,17 @@ forms::Form* formOf(forms::WindowHandle h) {
     return reinterpret_cast<forms::Form*>(h);
 }
 
+forms::Form* formOf(forms::DeviceContext hDC) {
+    return reinterpret_cast<forms::Form*>(hDC);
+}
+
 } // namespace
 
 int SetWindowPos(forms::WindowHandle hWnd, int insertAfter, int, int, int, int, int flags) {
     forms::Form* f = formOf(hWnd);
     if (!f || !f->loaded())
         return 0;
-    QWidget* w = reinterpret_cast<QWidget*>(f->window());
+    QWidget* w = forms::detail::windowOf(*f);
     if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
         bool on = insertAfter == HWND_TOPMOST;
         Qt::WindowFlags wf = w->windowFlags();
@@ -38,7 +42,8 @@ int SetWindowPos(forms::WindowHandle hWnd, int insertAfter, int, int, int, int, 
             // hide and recreate it.
             w->overrideWindowFlags(wf);
             win->setFlags(wf);
-            forms::detail::describeTitleBar(*f->window()); // Qt has just rewritten them
+            forms::detail::describeTitleBar(
+                *forms::detail::windowOf(*f)); // Qt has just rewritten them
         } else {
             w->setWindowFlags(wf);
         }
@@ -56,7 +61,7 @@ int SetCapture(forms::WindowHandle hWnd) {
     forms::Form* f = formOf(hWnd);
     if (!f || !f->loaded())
         return 0;
-    reinterpret_cast<QWidget*>(f->surface())->grabMouse();
+    forms::detail::surfaceOf(*f)->grabMouse();
     return 1;
 }
 
@@ -147,16 +152,17 @@ void MessageBeep(int type) {
 }
 
 void InvertRect(forms::DeviceContext hDC, const RECT& r) {
-    auto* f = reinterpret_cast<forms::Form*>(hDC);
+    auto* f = formOf(hDC);
     if (!f || !f->loaded())
         return;
-    f->surface()->invert(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+    forms::detail::surfaceOf(*f)->invert(
+        QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
 }
 
 void BringWindowToTop(forms::WindowHandle hWnd) {
     forms::Form* f = formOf(hWnd);
     if (f && f->loaded())
-        reinterpret_cast<QWidget*>(f->window())->raise();
+        forms::detail::windowOf(*f)->raise();
 }
 
 namespace {
@@ -167,7 +173,7 @@ class Flash final : public QObject {
   public:
     static constexpr int StepMs = 200;
 
-    explicit Flash(forms::Form& f) : QObject(f.surface()), form_(f) {
+    explicit Flash(forms::Form& f) : QObject(forms::detail::surfaceOf(f)), form_(f) {
         setObjectName("flash");
         timer_.setInterval(StepMs);
         connect(&timer_, &QTimer::timeout, this, &Flash::step);
@@ -190,7 +196,7 @@ class Flash final : public QObject {
         --steps_;
         inverted_ = !inverted_;
         if (inverted_)
-            form_.surface()->invert(form_.surface()->rect());
+            forms::detail::surfaceOf(form_)->invert(forms::detail::surfaceOf(form_)->rect());
         else
             form_.refresh();
     }
@@ -207,8 +213,8 @@ void FlashWindow(forms::WindowHandle hWnd, int times) {
     forms::Form* f = formOf(hWnd);
     if (!f || !f->loaded() || times <= 0)
         return;
-    auto* flash =
-        static_cast<Flash*>(f->surface()->findChild<QObject*>("flash", Qt::FindDirectChildrenOnly));
+    auto* flash = static_cast<Flash*>(
+        forms::detail::surfaceOf(*f)->findChild<QObject*>("flash", Qt::FindDirectChildrenOnly));
     if (!flash)
         flash = new Flash(*f);
     flash->start(times);

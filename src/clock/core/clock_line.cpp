@@ -1,7 +1,7 @@
-#include "clock/clock_line.h"
+#include "clock/core/clock_line.h"
 
-#include "platform/builtins.h"
-#include "platform/value.h"
+#include "runtime/builtins.h"
+#include "runtime/value.h"
 
 namespace deskclock {
 

@@ -1,4 +1,4 @@
-#include "platform/folder_hold.h"
+#include "platform/forms/folder_hold.h"
 
 #include <QCoreApplication>
 #include <QPointer>

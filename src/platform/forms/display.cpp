@@ -1,7 +1,7 @@
-#include "display.h"
+#include "platform/forms/display.h"
 
 #include "exit_status.h"
-#include "platform/messages.h"
+#include "runtime/messages.h"
 
 #include <QGuiApplication>
 #include <QString>

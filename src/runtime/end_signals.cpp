@@ -1,4 +1,4 @@
-#include "platform/end_signals.h"
+#include "runtime/end_signals.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "runtime/profile.h"
 
 #include <algorithm>
 #include <cerrno>

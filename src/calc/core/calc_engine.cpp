@@ -1,6 +1,6 @@
-#include "calc/calc_engine.h"
+#include "calc/core/calc_engine.h"
 
-#include "platform/builtins.h"
+#include "runtime/builtins.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 // Items that are off drop out with the separator before them.
 #pragma once
 
-#include "clock/clock_settings.h"
+#include "clock/core/clock_settings.h"
 
 #include <string>
 

@@ -22,7 +22,7 @@
 // rounded "1.79769313486232E+308" included.
 #pragma once
 
-#include "platform/value.h"
+#include "runtime/value.h"
 
 #include <cstdint>
 #include <functional>

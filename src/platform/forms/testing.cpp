@@ -1,0 +1,18 @@
+#include "platform/forms/testing.h"
+#include "platform/forms/widgets.h"
+
+namespace forms::qt {
+
+QWidget* widgetOf(const Control& c) {
+    return detail::widgetOf(c);
+}
+
+QWidget* windowOf(const Form& f) {
+    return detail::windowOf(f);
+}
+
+QWidget* surfaceOf(const Form& f) {
+    return detail::surfaceOf(f);
+}
+
+} // namespace forms::qt
