@@ -41,4 +41,4 @@ package: build
 	@cmake --build --preset $(PRESET) --target package
 
 clean:
-	rm -rf build build-debug build-asan
+	rm -rf build build-debug build-asan build-fuzz

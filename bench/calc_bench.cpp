@@ -1,7 +1,8 @@
 // Key throughput of the calculator engine: a long mixed sequence of digits,
 // decimal points, operators, function keys, clears, pastes and drops, with the
-// trace on so that every trace line is built as the window would receive it.
-#include "calc/calc_engine.h"
+// trace on so that every trace line is built as the window would receive it;
+// and every case of tests/data/calc_keys.txt replayed from a blank start.
+#include "calc_driver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,24 +12,7 @@
 
 namespace {
 
-enum class Key {
-    Digit,
-    Decimal,
-    Operator,
-    ClearAll,
-    ClearEntry,
-    Square,
-    Root,
-    Absolute,
-    Whole,
-    Paste,
-    Drop
-};
-
-struct Press {
-    Key key;
-    std::string text; // digit, operator caption, or pasted/dropped text
-};
+using namespace testsupport;
 
 // Mostly digits and operators, as people type; now and then everything else.
 std::vector<Press> mixedSequence(std::size_t length) {
@@ -67,44 +51,6 @@ std::vector<Press> mixedSequence(std::size_t length) {
     return keys;
 }
 
-void apply(CalcEngine& e, const Press& k) {
-    switch (k.key) {
-    case Key::Digit:
-        e.digitKey(k.text);
-        break;
-    case Key::Decimal:
-        e.decimalKey();
-        break;
-    case Key::Operator:
-        e.operatorKey(k.text);
-        break;
-    case Key::ClearAll:
-        e.clearAll();
-        break;
-    case Key::ClearEntry:
-        e.clearEntry();
-        break;
-    case Key::Square:
-        e.squareKey();
-        break;
-    case Key::Root:
-        e.squareRootKey();
-        break;
-    case Key::Absolute:
-        e.absoluteKey();
-        break;
-    case Key::Whole:
-        e.wholePartKey();
-        break;
-    case Key::Paste:
-        e.setDisplay(k.text);
-        break;
-    case Key::Drop:
-        e.dropOnDisplay(k.text);
-        break;
-    }
-}
-
 void BM_EngineKeys(benchmark::State& state) {
     const auto keys = mixedSequence(100000);
     const bool trace = state.range(0) != 0;
@@ -128,6 +74,30 @@ void BM_EngineKeys(benchmark::State& state) {
     state.SetLabel(trace ? "trace on" : "trace off");
 }
 BENCHMARK(BM_EngineKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CaseFile(benchmark::State& state) {
+    std::vector<std::vector<Press>> cases;
+    std::size_t presses = 0;
+    for (const CalcCase& c : readCalcCases(MARNE_CALC_CASES).cases) {
+        std::vector<Press> keys = parseKeys(c.keys + " " + c.refused.value_or(""));
+        presses += keys.size();
+        cases.push_back(std::move(keys));
+    }
+    if (cases.empty()) {
+        state.SkipWithError("no cases in " MARNE_CALC_CASES);
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::vector<Press>& keys : cases) {
+            Calculator calc(false);
+            for (const Press& p : keys)
+                apply(calc.engine, p);
+            benchmark::DoNotOptimize(calc.engine.display());
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * presses));
+}
+BENCHMARK(BM_CaseFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
