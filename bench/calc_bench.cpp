@@ -15,6 +15,22 @@ namespace {
 using namespace testsupport;
 
 // Mostly digits and operators, as people type; now and then everything else.
+// Each row: the share in percent, the key, and where its text comes from.
+enum class Text { None, Digit, Operator, Outside };
+struct Share {
+    int percent;
+    Key key;
+    Text text;
+};
+constexpr Share shares[] = {
+    {50, Key::Digit, Text::Digit},       {8, Key::Decimal, Text::None},
+    {25, Key::Operator, Text::Operator}, {2, Key::ClearAll, Text::None},
+    {2, Key::ClearEntry, Text::None},    {2, Key::Square, Text::None},
+    {2, Key::Root, Text::None},          {2, Key::Absolute, Text::None},
+    {2, Key::Whole, Text::None},         {2, Key::Paste, Text::Outside},
+    {3, Key::Drop, Text::Outside},
+};
+
 std::vector<Press> mixedSequence(std::size_t length) {
     std::mt19937 random(1994);
     std::uniform_int_distribution<int> pick(0, 99);
@@ -25,28 +41,25 @@ std::vector<Press> mixedSequence(std::size_t length) {
     keys.reserve(length);
     while (keys.size() < length) {
         int p = pick(random);
-        if (p < 50)
-            keys.push_back({Key::Digit, std::to_string(digit(random))});
-        else if (p < 58)
-            keys.push_back({Key::Decimal, {}});
-        else if (p < 83)
-            keys.push_back({Key::Operator, ops[digit(random) % 5]});
-        else if (p < 85)
-            keys.push_back({Key::ClearAll, {}});
-        else if (p < 87)
-            keys.push_back({Key::ClearEntry, {}});
-        else if (p < 89)
-            keys.push_back({Key::Square, {}});
-        else if (p < 91)
-            keys.push_back({Key::Root, {}});
-        else if (p < 93)
-            keys.push_back({Key::Absolute, {}});
-        else if (p < 95)
-            keys.push_back({Key::Whole, {}});
-        else if (p < 97)
-            keys.push_back({Key::Paste, texts[digit(random) % 6]});
-        else
-            keys.push_back({Key::Drop, texts[digit(random) % 6]});
+        const Share* s = shares;
+        while (p >= s->percent) {
+            p -= s->percent;
+            ++s;
+        }
+        switch (s->text) {
+        case Text::None:
+            keys.push_back({s->key, {}});
+            break;
+        case Text::Digit:
+            keys.push_back({s->key, std::to_string(digit(random))});
+            break;
+        case Text::Operator:
+            keys.push_back({s->key, ops[digit(random) % 5]});
+            break;
+        case Text::Outside:
+            keys.push_back({s->key, texts[digit(random) % 6]});
+            break;
+        }
     }
     return keys;
 }

@@ -14,20 +14,26 @@ namespace {
 
 constexpr std::array<std::string_view, 5> operators = {"+", "-", "X", "/", "="};
 
-struct Named {
+// The keys that take nothing, in the order of Key and of their fuzz bytes.
+struct PlainKey {
     std::string_view token;
     Key key;
+    void (CalcEngine::*press)();
 };
-constexpr std::array<Named, 8> namedKeys = {{
-    {".", Key::Decimal},
-    {"C", Key::ClearAll},
-    {"CE", Key::ClearEntry},
-    {"sq", Key::Square},
-    {"sqr", Key::Root},
-    {"abs", Key::Absolute},
-    {"int", Key::Whole},
-    {"trace", Key::Trace},
+constexpr std::array<PlainKey, 8> plainKeys = {{
+    {".", Key::Decimal, &CalcEngine::decimalKey},
+    {"C", Key::ClearAll, &CalcEngine::clearAll},
+    {"CE", Key::ClearEntry, &CalcEngine::clearEntry},
+    {"sq", Key::Square, &CalcEngine::squareKey},
+    {"sqr", Key::Root, &CalcEngine::squareRootKey},
+    {"abs", Key::Absolute, &CalcEngine::absoluteKey},
+    {"int", Key::Whole, &CalcEngine::wholePartKey},
+    {"trace", Key::Trace, &CalcEngine::toggleTrace},
 }};
+
+std::size_t plainIndex(Key k) {
+    return static_cast<std::size_t>(k) - static_cast<std::size_t>(Key::Decimal);
+}
 
 // "_" is a blank, "c{N}" is c N times.
 std::string outsideText(std::string_view s) {
@@ -63,9 +69,9 @@ bool parseToken(std::string_view token, std::vector<Press>& out) {
     } else if (isOperator(token)) {
         out.push_back({Key::Operator, std::string(token)});
     } else {
-        for (const Named& n : namedKeys) {
-            if (n.token == token) {
-                out.push_back({n.key, {}});
+        for (const PlainKey& k : plainKeys) {
+            if (k.token == token) {
+                out.push_back({k.key, {}});
                 return true;
             }
         }
@@ -122,38 +128,17 @@ void apply(CalcEngine& e, const Press& p) {
     case Key::Digit:
         e.digitKey(p.text);
         break;
-    case Key::Decimal:
-        e.decimalKey();
-        break;
     case Key::Operator:
         e.operatorKey(p.text);
-        break;
-    case Key::ClearAll:
-        e.clearAll();
-        break;
-    case Key::ClearEntry:
-        e.clearEntry();
-        break;
-    case Key::Square:
-        e.squareKey();
-        break;
-    case Key::Root:
-        e.squareRootKey();
-        break;
-    case Key::Absolute:
-        e.absoluteKey();
-        break;
-    case Key::Whole:
-        e.wholePartKey();
-        break;
-    case Key::Trace:
-        e.toggleTrace();
         break;
     case Key::Paste:
         e.setDisplay(p.text);
         break;
     case Key::Drop:
         e.dropOnDisplay(p.text);
+        break;
+    default:
+        (e.*plainKeys[plainIndex(p.key)].press)();
         break;
     }
 }
@@ -164,17 +149,7 @@ namespace {
 // Key bytes below 32; the rest of 23..31 write the display, odd ones as a
 // paste, even ones as a drop.
 constexpr std::uint8_t firstOperatorByte = 10;
-constexpr std::array<Named, 8> byteKeys = {{
-    {"15", Key::Decimal},
-    {"16", Key::ClearAll},
-    {"17", Key::ClearEntry},
-    {"18", Key::Square},
-    {"19", Key::Root},
-    {"20", Key::Absolute},
-    {"21", Key::Whole},
-    {"22", Key::Trace},
-}};
-constexpr std::uint8_t firstByteKey = 15;
+constexpr std::uint8_t firstPlainByte = 15;
 constexpr std::uint8_t pasteByte = 23;
 constexpr std::uint8_t dropByte = 24;
 constexpr std::uint8_t longText = 0x80;
@@ -186,11 +161,11 @@ Press ByteKeys::next() {
     if (op < firstOperatorByte) {
         return {Key::Digit, std::string(1, static_cast<char>('0' + op))};
     }
-    if (op < firstByteKey) {
+    if (op < firstPlainByte) {
         return {Key::Operator, std::string(operators[op - firstOperatorByte])};
     }
     if (op < pasteByte) {
-        return {byteKeys[op - firstByteKey].key, {}};
+        return {plainKeys[op - firstPlainByte].key, {}};
     }
     std::size_t length = byte();
     if ((b & longText) != 0) {
@@ -231,11 +206,7 @@ std::string encodeBytes(const std::vector<Press>& presses) {
             break;
         }
         default:
-            for (std::size_t i = 0; i < byteKeys.size(); ++i) {
-                if (byteKeys[i].key == p.key) {
-                    out += static_cast<char>(firstByteKey + i);
-                }
-            }
+            out += static_cast<char>(firstPlainByte + plainIndex(p.key));
             break;
         }
     }

@@ -22,19 +22,21 @@
 
 namespace testsupport {
 
+// Digits, operators and the display written from outside carry a text; the
+// keys from Decimal on take nothing.
 enum class Key {
     Digit,
-    Decimal,
     Operator,
+    Paste,
+    Drop,
+    Decimal,
     ClearAll,
     ClearEntry,
     Square,
     Root,
     Absolute,
     Whole,
-    Trace,
-    Paste,
-    Drop
+    Trace
 };
 
 struct Press {
