@@ -41,4 +41,4 @@ package: build
 	@cmake --build --preset $(PRESET) --target package
 
 clean:
-	rm -rf build build-debug build-asan build-release
+	rm -rf build build-debug build-asan build-release build-fuzz

@@ -1,7 +1,8 @@
 // Key throughput of the calculator engine: a long mixed sequence of digits,
 // decimal points, operators, function keys, clears, pastes and drops, with the
-// trace on so that every trace line is built as the window would receive it.
-#include "calc/core/calc_engine.h"
+// trace on so that every trace line is built as the window would receive it;
+// and every case of tests/data/calc_keys.txt replayed from a blank start.
+#include "calc_driver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,26 +12,25 @@
 
 namespace {
 
-enum class Key {
-    Digit,
-    Decimal,
-    Operator,
-    ClearAll,
-    ClearEntry,
-    Square,
-    Root,
-    Absolute,
-    Whole,
-    Paste,
-    Drop
-};
-
-struct Press {
-    Key key;
-    std::string text; // digit, operator caption, or pasted/dropped text
-};
+using namespace testsupport;
 
 // Mostly digits and operators, as people type; now and then everything else.
+// Each row: the share in percent, the key, and where its text comes from.
+enum class Text { None, Digit, Operator, Outside };
+struct Share {
+    int percent;
+    Key key;
+    Text text;
+};
+constexpr Share shares[] = {
+    {50, Key::Digit, Text::Digit},       {8, Key::Decimal, Text::None},
+    {25, Key::Operator, Text::Operator}, {2, Key::ClearAll, Text::None},
+    {2, Key::ClearEntry, Text::None},    {2, Key::Square, Text::None},
+    {2, Key::Root, Text::None},          {2, Key::Absolute, Text::None},
+    {2, Key::Whole, Text::None},         {2, Key::Paste, Text::Outside},
+    {3, Key::Drop, Text::Outside},
+};
+
 std::vector<Press> mixedSequence(std::size_t length) {
     std::mt19937 random(1994);
     std::uniform_int_distribution<int> pick(0, 99);
@@ -41,68 +41,27 @@ std::vector<Press> mixedSequence(std::size_t length) {
     keys.reserve(length);
     while (keys.size() < length) {
         int p = pick(random);
-        if (p < 50)
-            keys.push_back({Key::Digit, std::to_string(digit(random))});
-        else if (p < 58)
-            keys.push_back({Key::Decimal, {}});
-        else if (p < 83)
-            keys.push_back({Key::Operator, ops[digit(random) % 5]});
-        else if (p < 85)
-            keys.push_back({Key::ClearAll, {}});
-        else if (p < 87)
-            keys.push_back({Key::ClearEntry, {}});
-        else if (p < 89)
-            keys.push_back({Key::Square, {}});
-        else if (p < 91)
-            keys.push_back({Key::Root, {}});
-        else if (p < 93)
-            keys.push_back({Key::Absolute, {}});
-        else if (p < 95)
-            keys.push_back({Key::Whole, {}});
-        else if (p < 97)
-            keys.push_back({Key::Paste, texts[digit(random) % 6]});
-        else
-            keys.push_back({Key::Drop, texts[digit(random) % 6]});
+        const Share* s = shares;
+        while (p >= s->percent) {
+            p -= s->percent;
+            ++s;
+        }
+        switch (s->text) {
+        case Text::None:
+            keys.push_back({s->key, {}});
+            break;
+        case Text::Digit:
+            keys.push_back({s->key, std::to_string(digit(random))});
+            break;
+        case Text::Operator:
+            keys.push_back({s->key, ops[digit(random) % 5]});
+            break;
+        case Text::Outside:
+            keys.push_back({s->key, texts[digit(random) % 6]});
+            break;
+        }
     }
     return keys;
-}
-
-void apply(CalcEngine& e, const Press& k) {
-    switch (k.key) {
-    case Key::Digit:
-        e.digitKey(k.text);
-        break;
-    case Key::Decimal:
-        e.decimalKey();
-        break;
-    case Key::Operator:
-        e.operatorKey(k.text);
-        break;
-    case Key::ClearAll:
-        e.clearAll();
-        break;
-    case Key::ClearEntry:
-        e.clearEntry();
-        break;
-    case Key::Square:
-        e.squareKey();
-        break;
-    case Key::Root:
-        e.squareRootKey();
-        break;
-    case Key::Absolute:
-        e.absoluteKey();
-        break;
-    case Key::Whole:
-        e.wholePartKey();
-        break;
-    case Key::Paste:
-        e.setDisplay(k.text);
-        break;
-    case Key::Drop:
-        e.dropOnDisplay(k.text);
-        break;
-    }
 }
 
 void BM_EngineKeys(benchmark::State& state) {
@@ -128,6 +87,30 @@ void BM_EngineKeys(benchmark::State& state) {
     state.SetLabel(trace ? "trace on" : "trace off");
 }
 BENCHMARK(BM_EngineKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CaseFile(benchmark::State& state) {
+    std::vector<std::vector<Press>> cases;
+    std::size_t presses = 0;
+    for (const CalcCase& c : readCalcCases(MARNE_CALC_CASES).cases) {
+        std::vector<Press> keys = parseKeys(c.keys + " " + c.refused.value_or(""));
+        presses += keys.size();
+        cases.push_back(std::move(keys));
+    }
+    if (cases.empty()) {
+        state.SkipWithError("no cases in " MARNE_CALC_CASES);
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::vector<Press>& keys : cases) {
+            Calculator calc(false);
+            for (const Press& p : keys)
+                apply(calc.engine, p);
+            benchmark::DoNotOptimize(calc.engine.display());
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * presses));
+}
+BENCHMARK(BM_CaseFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // The complexity lines printed at the end show how the cost grows with the
 // file's size in bytes (it should be linear: a load reads the file once, a
 // save reads it once and writes it once).
+#include "files.h"
 #include "runtime/profile.h"
 
 #include <benchmark/benchmark.h>
@@ -16,29 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Removed when the benchmark exits.
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        std::string templ = (fs::temp_directory_path() / "marne-bench-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = templ;
-    }
-    ~ScratchDirectory() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 const fs::path& scratch() {
-    static const ScratchDirectory dir;
-    return dir.path();
+    static const testsupport::ScratchFolder folder("marne-bench");
+    return folder.path();
 }
 
 constexpr const char* clockIni = "[Position]\nTop=30\nLeft=13605\n"

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 using namespace forms;
 using platform::Value;
@@ -100,8 +102,8 @@ struct KeyCase {
     const char* start;
     Qt::Key key;
     const char* date;
-    int cell;
-    const char* title;
+    std::optional<int> cell;          // the boxed cell afterwards; empty: the one boxed before
+    std::optional<std::string> title; // the caption afterwards; empty: the picker closed
 };
 
 TEST_F(PickerTest, KeysMoveThePickedDate) {
@@ -114,14 +116,14 @@ TEST_F(PickerTest, KeysMoveThePickedDate) {
         {"3/3/1994", Qt::Key_Up, "2/24/1994", 25, "February, 1994"},
         {"3/17/1994", Qt::Key_Left, "3/16/1994", 17, "March, 1994"},
         {"3/17/1994", Qt::Key_Down, "3/24/1994", 25, "March, 1994"},
-        {"1/31/1994", Qt::Key_Enter, "1/31/1994", -1, ""}, // closes; checked below
+        {"1/31/1994", Qt::Key_Enter, "1/31/1994", {}, {}}, // closes, as OK does
         // Gregorian month lengths: 1900 has no 29 February.
         {"2/15/1900", Qt::Key_End, "2/28/1900", 31, "February, 1900"},
         {"1/31/2000", Qt::Key_PageDown, "2/29/2000", 30, "February, 2000"},
         // Steps out of the date range go nowhere.
-        {"12/31/9999", Qt::Key_Right, "12/31/9999", -3, "December, 9999"},
-        {"1/1/100", Qt::Key_Left, "1/1/100", -3, "January, 100"},
-        {"12/1/9999", Qt::Key_PageDown, "12/1/9999", -3, "December, 9999"},
+        {"12/31/9999", Qt::Key_Right, "12/31/9999", {}, "December, 9999"},
+        {"1/1/100", Qt::Key_Left, "1/1/100", {}, "January, 100"},
+        {"12/1/9999", Qt::Key_PageDown, "12/1/9999", {}, "December, 9999"},
         // A key outside the table does nothing.
         {"3/17/1994", Qt::Key_A, "3/17/1994", 18, "March, 1994"},
     };
@@ -132,14 +134,14 @@ TEST_F(PickerTest, KeysMoveThePickedDate) {
         key(f, c.key);
         settle();
         EXPECT_EQ(picked(), c.date);
-        if (c.cell == -1) {
+        if (!c.title) {
             EXPECT_FALSE(isLoaded<frmDate>());
             EXPECT_TRUE(PickedOKIsTrue());
             continue;
         }
         ASSERT_TRUE(isLoaded<frmDate>());
-        EXPECT_EQ(boxed(f), c.cell == -3 ? before : c.cell);
-        EXPECT_EQ(f.caption(), c.title);
+        EXPECT_EQ(boxed(f), c.cell.value_or(before));
+        EXPECT_EQ(f.caption(), *c.title);
         unload<frmDate>();
         settle();
     }

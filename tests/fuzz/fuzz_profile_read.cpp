@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string key = in.ConsumeRandomLengthString(32);
     const std::string file = in.ConsumeRemainingBytesAsString();
     const auto path = fuzz::scratch() / "read.ini";
-    fuzz::put(path, file);
+    fuzz::writeFile(path, file);
 
     const std::string a = profile::getPrivateProfileString(section, key, "a", path);
     const std::string b = profile::getPrivateProfileString(section, key, "b", path);

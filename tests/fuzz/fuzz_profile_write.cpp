@@ -43,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string otherKey = in.ConsumeRandomLengthString(24);
     const std::string file = in.ConsumeRemainingBytesAsString();
     const auto path = fuzz::scratch() / "write.ini";
-    fuzz::put(path, file);
+    fuzz::writeFile(path, file);
 
     const std::string otherBefore =
         profile::getPrivateProfileString(otherSection, otherKey, "\x01", path);
     const bool ok = profile::writePrivateProfileString(section, key, value, path);
-    const std::string after = fuzz::get(path);
+    const std::string after = fuzz::readFile(path);
     fuzz::check(entries() == 1, "no temporary file stays behind");
     if (!ok) {
         fuzz::check(after == file, "a failed write leaves the file as it was");
@@ -64,18 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::check(profile::writePrivateProfileString(section, key, value, path),
                 "writing the same value again succeeds");
-    fuzz::check(fuzz::get(path) == after, "writing the same value again changes no byte");
+    fuzz::check(fuzz::readFile(path) == after, "writing the same value again changes no byte");
 
     // Two keys at once give the bytes of one write after the other.
-    fuzz::put(path, file);
+    fuzz::writeFile(path, file);
     const bool both = profile::writePrivateProfileString(section, key, value, path) &&
                       profile::writePrivateProfileString(otherSection, otherKey, value, path);
-    const std::string oneByOne = fuzz::get(path);
-    fuzz::put(path, file);
+    const std::string oneByOne = fuzz::readFile(path);
+    fuzz::writeFile(path, file);
     const profile::Entry pair[] = {{section, key, value}, {otherSection, otherKey, value}};
     const bool atOnce = !profile::writePrivateProfileStrings(pair, path);
     fuzz::check(atOnce == both, "two keys at once succeed as the two writes do");
-    fuzz::check(!both || fuzz::get(path) == oneByOne, "two keys at once write the same bytes");
-    fuzz::check(atOnce || fuzz::get(path) == file, "two keys refused at once write nothing");
+    fuzz::check(!both || fuzz::readFile(path) == oneByOne, "two keys at once write the same bytes");
+    fuzz::check(atOnce || fuzz::readFile(path) == file, "two keys refused at once write nothing");
     return 0;
 }

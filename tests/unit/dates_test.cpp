@@ -1,5 +1,6 @@
 // Serial dates: construction, parts, ParseDate/ParseTime, AddToDate, the date
 // text, Now's time source, and a cross-check against Python's calendar.
+#include "dates.h"
 #include "runtime/builtins.h"
 
 #include <cstdio>
@@ -16,12 +17,8 @@ using builtins::makeDate;
 using builtins::makeDateTime;
 using platform::Value;
 
-double date(int y, int m, int d) {
-    return makeDate(y, m, d).value();
-}
-double dateTime(int y, int mo, int d, int h, int mi, int s) {
-    return makeDateTime(y, mo, d, h, mi, s).value();
-}
+using testsupport::date;
+using testsupport::dateTime;
 
 TEST(Dates, SerialNumbersOfKnownDays) {
     const struct {

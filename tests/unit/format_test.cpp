@@ -1,4 +1,5 @@
 // FormatValue with the formats the windows use, and its failures.
+#include "dates.h"
 #include "runtime/builtins.h"
 
 #include <optional>
@@ -9,10 +10,7 @@
 namespace {
 
 using platform::Value;
-
-double dateTime(int y, int mo, int d, int h, int mi, int s) {
-    return builtins::makeDateTime(y, mo, d, h, mi, s).value();
-}
+using testsupport::dateTime;
 
 TEST(FormatValue, FormatsTheWindowsUse) {
     const Value evening = Value::date(dateTime(1994, 6, 5, 21, 5, 0));

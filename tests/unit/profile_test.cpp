@@ -1,5 +1,6 @@
 // INI profile functions: reading, in-place writing, atomic replacement, bad
 // files, and the settings directory.
+#include "files.h"
 #include "runtime/profile.h"
 
 #include <algorithm>
@@ -30,31 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 class ProfileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "marne-profile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        ini_ = dir_ / "CLOCK.INI";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
-    }
-
-    static void put(const fs::path& p, const std::string& text) {
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    static std::string get(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     // Everything in the directory but the given names: stray temporaries.
     std::vector<std::string> strays(std::initializer_list<std::string> known) const {
         std::vector<std::string> out;
@@ -67,8 +48,9 @@ class ProfileTest : public testing::Test {
         return out;
     }
 
-    fs::path dir_;
-    fs::path ini_;
+    testsupport::ScratchFolder scratch_{"marne-profile"};
+    fs::path dir_ = scratch_.path();
+    fs::path ini_ = dir_ / "CLOCK.INI";
 };
 
 // ---- Reading ------------------------------------------------------------------------
@@ -123,7 +105,7 @@ TEST_F(ProfileTest, ReadTable) {
         {"", "P", "Top", std::nullopt, 77},
     };
     for (const auto& c : cases) {
-        put(ini_, c.file);
+        writeFile(ini_, c.file);
         SCOPED_TRACE(c.file);
         EXPECT_EQ(profile::getPrivateProfileString(c.section, c.key, "(default)", ini_),
                   c.value.value_or("(default)"));
@@ -189,10 +171,10 @@ TEST_F(ProfileTest, WriteTable) {
         {"[A]\n", " A ", " x ", "1", "[A]\nx=1\n"},
     };
     for (const auto& c : cases) {
-        put(ini_, c.before);
+        writeFile(ini_, c.before);
         SCOPED_TRACE(c.before);
         ASSERT_TRUE(profile::writePrivateProfileString(c.section, c.key, c.value, ini_));
-        EXPECT_EQ(get(ini_), c.after);
+        EXPECT_EQ(readFile(ini_), c.after);
         std::string stored = c.value;
         stored.erase(0, stored.find_first_not_of(' '));
         stored.erase(stored.find_last_not_of(' ') + 1);
@@ -212,16 +194,16 @@ TEST_F(ProfileTest, AppendingAfterALastLineEndingInCarriageReturnKeepsItsValue) 
         {"[A]\ny=1 \r", "[A]\ny=1 \r\n[B]\nz=1\n"},
     };
     for (const auto& c : cases) {
-        put(ini_, c.before);
+        writeFile(ini_, c.before);
         const std::string y = profile::getPrivateProfileString("A", "y", "?", ini_);
         ASSERT_TRUE(profile::writePrivateProfileString("B", "z", "1", ini_));
-        EXPECT_EQ(get(ini_), c.after);
+        EXPECT_EQ(readFile(ini_), c.after);
         EXPECT_EQ(profile::getPrivateProfileString("A", "y", "?", ini_), y);
     }
 }
 
 TEST_F(ProfileTest, RejectsWhatOneLineCannotHold) {
-    put(ini_, "[A]\nx=1\n");
+    writeFile(ini_, "[A]\nx=1\n");
     const struct {
         const char* section;
         const char* key;
@@ -235,7 +217,7 @@ TEST_F(ProfileTest, RejectsWhatOneLineCannotHold) {
         EXPECT_FALSE(profile::writePrivateProfileString(c.section, c.key, c.value, ini_))
             << c.section << "/" << c.key << "=" << c.value;
     }
-    EXPECT_EQ(get(ini_), "[A]\nx=1\n");
+    EXPECT_EQ(readFile(ini_), "[A]\nx=1\n");
 }
 
 // The clock's save on a first run, and a file with the user's own comments
@@ -255,16 +237,16 @@ TEST_F(ProfileTest, ClockSaveKeepsForeignLines) {
     for (const auto& k : order) {
         ASSERT_TRUE(profile::writePrivateProfileString(k[0], k[1], k[2], ini_));
     }
-    EXPECT_EQ(get(ini_), "[Position]\nTop=30\nLeft=-150\n[Colour]\nBackground=12632256\n"
-                         "Foreground=0\n[Options]\nDate=0\nTime=-1\nFree=1\n[Typeface]\n"
-                         "Font=Liberation Sans\nFontsize=8.25\n");
+    EXPECT_EQ(readFile(ini_), "[Position]\nTop=30\nLeft=-150\n[Colour]\nBackground=12632256\n"
+                              "Foreground=0\n[Options]\nDate=0\nTime=-1\nFree=1\n[Typeface]\n"
+                              "Font=Liberation Sans\nFontsize=8.25\n");
 
     const std::string edited = "; my clock\r\n[Position]\r\nTop=30\r\n; keep it left\r\n"
                                "Left=-150\r\n\r\n[Other Program]\r\nKey=Value\r\n"
                                "[Colour]\r\nBackground=12632256\r\nForeground=0\r\n"
                                "[Options]\r\nDate=0\r\nTime=-1\r\nFree=1\r\n"
                                "[Typeface]\r\nFont=Liberation Sans\r\nFontsize=8.25\r\n";
-    put(ini_, edited);
+    writeFile(ini_, edited);
     order[1][2] = "200";
     order[8][2] = "13.5";
     for (const auto& k : order) {
@@ -273,29 +255,29 @@ TEST_F(ProfileTest, ClockSaveKeepsForeignLines) {
     std::string expected = edited;
     expected.replace(expected.find("-150"), 4, "200");
     expected.replace(expected.find("8.25"), 4, "13.5");
-    EXPECT_EQ(get(ini_), expected);
+    EXPECT_EQ(readFile(ini_), expected);
 }
 
 TEST_F(ProfileTest, SameValueAgainLeavesTheFileUntouched) {
-    put(ini_, "[A]\r\nx = 5 ; not a comment\r\ny=1\r\n");
+    writeFile(ini_, "[A]\r\nx = 5 ; not a comment\r\ny=1\r\n");
     ASSERT_TRUE(profile::writePrivateProfileString("A", "y", "2", ini_));
     struct stat before {};
     ASSERT_EQ(::stat(ini_.c_str(), &before), 0);
-    const std::string bytes = get(ini_);
+    const std::string bytes = readFile(ini_);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(profile::writePrivateProfileString("A", "y", "2", ini_));
         ASSERT_TRUE(profile::writePrivateProfileString("a", "X", "5 ; not a comment", ini_));
     }
     struct stat after {};
     ASSERT_EQ(::stat(ini_.c_str(), &after), 0);
-    EXPECT_EQ(get(ini_), bytes);
+    EXPECT_EQ(readFile(ini_), bytes);
     EXPECT_EQ(after.st_ino, before.st_ino); // not even replaced by an equal copy
 }
 
 TEST_F(ProfileTest, CreatesTheFileAndItsDirectories) {
     const fs::path deep = dir_ / "a" / "b" / "CLOCK.INI";
     ASSERT_TRUE(profile::writePrivateProfileString("Position", "Top", "1", deep));
-    EXPECT_EQ(get(deep), "[Position]\nTop=1\n");
+    EXPECT_EQ(readFile(deep), "[Position]\nTop=1\n");
 }
 
 TEST_F(ProfileTest, NewFilesFollowTheUmaskAndOldFilesKeepTheirMode) {
@@ -310,18 +292,18 @@ TEST_F(ProfileTest, NewFilesFollowTheUmaskAndOldFilesKeepTheirMode) {
     ASSERT_TRUE(profile::writePrivateProfileString("A", "x", "2", ini_));
     ASSERT_EQ(::stat(ini_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
-    EXPECT_EQ(get(ini_), "[A]\nx=2\n");
+    EXPECT_EQ(readFile(ini_), "[A]\nx=2\n");
 }
 
 TEST_F(ProfileTest, FollowsSymbolicLinks) {
     fs::create_directory(dir_ / "real");
-    put(dir_ / "real" / "clock.ini", "[A]\nx=1\n");
+    writeFile(dir_ / "real" / "clock.ini", "[A]\nx=1\n");
     fs::create_symlink("real/clock.ini", dir_ / "hop");
     fs::create_symlink("hop", ini_); // a chain of two relative links
     ASSERT_TRUE(profile::writePrivateProfileString("A", "x", "2", ini_));
     EXPECT_TRUE(fs::is_symlink(ini_));
     EXPECT_TRUE(fs::is_symlink(dir_ / "hop"));
-    EXPECT_EQ(get(dir_ / "real" / "clock.ini"), "[A]\nx=2\n");
+    EXPECT_EQ(readFile(dir_ / "real" / "clock.ini"), "[A]\nx=2\n");
     EXPECT_EQ(profile::getPrivateProfileInt("A", "x", 0, ini_), 2);
     EXPECT_TRUE(strays({"CLOCK.INI", "hop", "real"}).empty());
 
@@ -329,7 +311,7 @@ TEST_F(ProfileTest, FollowsSymbolicLinks) {
     fs::create_symlink("made/by/write.ini", dir_ / "dangling");
     ASSERT_TRUE(profile::writePrivateProfileString("A", "x", "3", dir_ / "dangling"));
     EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
-    EXPECT_EQ(get(dir_ / "made" / "by" / "write.ini"), "[A]\nx=3\n");
+    EXPECT_EQ(readFile(dir_ / "made" / "by" / "write.ini"), "[A]\nx=3\n");
 
     // A loop of links can be neither read nor written.
     fs::create_symlink("loop2", dir_ / "loop1");
@@ -353,10 +335,10 @@ TEST_F(ProfileTest, DirectoryOrFifoWhereTheFileShouldBe) {
     EXPECT_FALSE(profile::writePrivateProfileString("A", "x", "1", fifo));
 
     const fs::path underFile = dir_ / "plain" / "CLOCK.INI";
-    put(dir_ / "plain", "a file, not a directory");
+    writeFile(dir_ / "plain", "a file, not a directory");
     EXPECT_EQ(profile::getPrivateProfileInt("A", "x", 4, underFile), 4);
     EXPECT_FALSE(profile::writePrivateProfileString("A", "x", "1", underFile));
-    EXPECT_EQ(get(dir_ / "plain"), "a file, not a directory");
+    EXPECT_EQ(readFile(dir_ / "plain"), "a file, not a directory");
 }
 
 TEST_F(ProfileTest, HugeLinesAndHugeFiles) {
@@ -366,7 +348,7 @@ TEST_F(ProfileTest, HugeLinesAndHugeFiles) {
         text += "key" + std::to_string(i) + "=" + std::string(60, 'v') + "\n";
     }
     text += "last=yes"; // no final newline
-    put(ini_, text);
+    writeFile(ini_, text);
     EXPECT_EQ(profile::getPrivateProfileInt("A", "x", 0, ini_), 1);
     EXPECT_EQ(profile::getPrivateProfileString("B", "last", "", ini_), "yes");
     ASSERT_TRUE(profile::writePrivateProfileString("B", "last", "no", ini_));
@@ -374,12 +356,12 @@ TEST_F(ProfileTest, HugeLinesAndHugeFiles) {
     std::string expected = text;
     expected.replace(expected.size() - 3, 3, "no");
     expected.replace(expected.find("\nx=1\n") + 3, 1, "2");
-    EXPECT_EQ(get(ini_), expected);
+    EXPECT_EQ(readFile(ini_), expected);
 }
 
 TEST_F(ProfileTest, RunningOutOfSpaceLeavesTheOldFile) {
     const std::string old = "[A]\nx=1\n" + std::string(1000, ';') + "\n";
-    put(ini_, old);
+    writeFile(ini_, old);
     // A file size limit makes every write beyond it fail, as a full disk
     // does, also for root.
     const pid_t child = ::fork();
@@ -394,14 +376,14 @@ TEST_F(ProfileTest, RunningOutOfSpaceLeavesTheOldFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have reported failure";
-    EXPECT_EQ(get(ini_), old);
+    EXPECT_EQ(readFile(ini_), old);
     EXPECT_TRUE(strays({"CLOCK.INI"}).empty());
 }
 
 // A file over the size limit is no settings file: it reads as empty and is
 // never replaced, not even its holes filled; the write says why.
 TEST_F(ProfileTest, AFileOverTheSizeLimitIsNeitherReadNorReplaced) {
-    put(ini_, "[A]\nx=1\n");
+    writeFile(ini_, "[A]\nx=1\n");
     ASSERT_EQ(::truncate(ini_.c_str(), static_cast<off_t>(profile::maxFileSize) + 1), 0);
     struct stat before {};
     ASSERT_EQ(::stat(ini_.c_str(), &before), 0);
@@ -447,24 +429,25 @@ TEST_F(ProfileTest, ManyKeysAtOnceGiveTheBytesOfOneWriteAfterAnother) {
     const fs::path one = dir_ / "one.ini";
     for (const std::string& start : starts) {
         SCOPED_TRACE(start);
-        put(one, start);
+        writeFile(one, start);
         for (const profile::Entry& e : nine) {
             ASSERT_TRUE(profile::writePrivateProfileString(e.section, e.key, e.value, one));
         }
-        put(ini_, start);
+        writeFile(ini_, start);
         struct stat before {};
         ASSERT_EQ(::stat(ini_.c_str(), &before), 0);
         ASSERT_EQ(profile::writePrivateProfileStrings(nine, ini_), std::error_code());
-        EXPECT_EQ(get(ini_), get(one));
+        EXPECT_EQ(readFile(ini_), readFile(one));
         struct stat after {};
         ASSERT_EQ(::stat(ini_.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino == before.st_ino, get(one) == start) << "replaced only when changed";
+        EXPECT_EQ(after.st_ino == before.st_ino, readFile(one) == start)
+            << "replaced only when changed";
     }
     // One entry that one line cannot hold: nothing is written at all.
-    put(ini_, "[Position]\nTop=1\n");
+    writeFile(ini_, "[Position]\nTop=1\n");
     const profile::Entry bad[] = {{"Position", "Top", "2"}, {"Typeface", "Font", "two\nlines"}};
     EXPECT_EQ(profile::writePrivateProfileStrings(bad, ini_), profile::Error::UnusableEntry);
-    EXPECT_EQ(get(ini_), "[Position]\nTop=1\n");
+    EXPECT_EQ(readFile(ini_), "[Position]\nTop=1\n");
 }
 
 // Debris of a writer killed mid-save goes at the next read or write; the
@@ -490,15 +473,15 @@ TEST_F(ProfileTest, StaleTemporariesGoAndLiveOnesStay) {
         ".CLOCK.INI.tmp-333", ".clock.ini.tmp-4",   ".CLOCK.INI.tmp-" + std::string(21, '1')};
     for (const auto& [how, tidy] : ways) {
         SCOPED_TRACE(how);
-        put(ini_, "[A]\nx=1\n");
+        writeFile(ini_, "[A]\nx=1\n");
         for (const std::string& name : kept) {
             if (name != "CLOCK.INI" && name != ".CLOCK.INI.tmp-333") {
-                put(dir_ / name, "[A]\nx=half a save");
+                writeFile(dir_ / name, "[A]\nx=half a save");
             }
         }
         fs::create_directory(dir_ / ".CLOCK.INI.tmp-333");
-        put(dir_ / ".CLOCK.INI.tmp-111", "[A]\nx=killed");
-        put(dir_ / ".CLOCK.INI.tmp-18446744073709551615", "");
+        writeFile(dir_ / ".CLOCK.INI.tmp-111", "[A]\nx=killed");
+        writeFile(dir_ / ".CLOCK.INI.tmp-18446744073709551615", "");
         // A writer at work holds its temporary locked.
         const int live = ::open((dir_ / ".CLOCK.INI.tmp-222").c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(live, 0);
@@ -580,7 +563,7 @@ TEST_F(ProfilePermissionTest, AFileTheUserMayNotWriteIsNeverReplaced) {
         const fs::path file = folder / "CLOCK.INI";
         fs::create_directory(folder);
         if (c.fileMode) {
-            put(file, old);
+            writeFile(file, old);
             ASSERT_EQ(::chmod(file.c_str(), *c.fileMode), 0);
         }
         if (!c.othersFile) {
@@ -600,7 +583,7 @@ TEST_F(ProfilePermissionTest, AFileTheUserMayNotWriteIsNeverReplaced) {
 
         EXPECT_EQ(result, c.saved ? 0 : EACCES);
         if (existed) {
-            EXPECT_EQ(get(file), c.saved ? "; mine\n[A]\nx=2\n" : old);
+            EXPECT_EQ(readFile(file), c.saved ? "; mine\n[A]\nx=2\n" : old);
             struct stat after {};
             ASSERT_EQ(::stat(file.c_str(), &after), 0);
             EXPECT_EQ(after.st_mode & 07777, *c.fileMode);
@@ -625,7 +608,7 @@ TEST_F(ProfilePermissionTest, AFileTheUserMayNotWriteIsNeverReplaced) {
 // a whole file, and no temporary is left behind.
 TEST_F(ProfileTest, ConcurrentWritersEachLeaveAWholeFile) {
     const std::string padding(4000, '#');
-    put(ini_, "; " + padding + "\n[S]\nfirst=0\nsecond=0\n");
+    writeFile(ini_, "; " + padding + "\n[S]\nfirst=0\nsecond=0\n");
     std::vector<pid_t> children;
     for (const char* key : {"first", "second"}) {
         const pid_t child = ::fork();
@@ -641,7 +624,7 @@ TEST_F(ProfileTest, ConcurrentWritersEachLeaveAWholeFile) {
     }
     int torn = 0;
     for (int i = 0; i < 300; ++i) {
-        const std::string seen = get(ini_);
+        const std::string seen = readFile(ini_);
         const bool whole = seen.rfind("; " + padding + "\n[S]\n", 0) == 0 &&
                            seen.find("first=") != std::string::npos &&
                            seen.find("second=") != std::string::npos && seen.back() == '\n';

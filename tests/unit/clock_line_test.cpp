@@ -1,7 +1,7 @@
 // The clock line, its sizing sample and the alarm decision, for every
 // combination of shown items.
 #include "clock/core/clock_line.h"
-
+#include "dates.h"
 #include "runtime/builtins.h"
 
 #include <string>
@@ -11,12 +11,7 @@
 namespace {
 
 using namespace deskclock;
-
-double at(int year, int month, int day, int hour, int minute, int second) {
-    const auto serial = builtins::makeDateTime(year, month, day, hour, minute, second);
-    EXPECT_TRUE(serial.has_value());
-    return serial.value_or(0);
-}
+using testsupport::dateTime;
 
 ClockSettingsRecord showing(Flag date, Flag time, Flag free) {
     ClockSettingsRecord s;
@@ -45,7 +40,7 @@ const Combination combinations[] = {
 };
 
 TEST(ClockLine, EveryCombinationOfItems) {
-    const double now = at(1994, 6, 5, 21, 5, 0);
+    const double now = dateTime(1994, 6, 5, 21, 5, 0);
     for (const auto& c : combinations) {
         const ClockSettingsRecord s = showing(c.date, c.time, c.free);
         SCOPED_TRACE(testing::Message() << c.date << " " << c.time << " " << c.free);
@@ -76,11 +71,11 @@ TEST(ClockLine, ItemFormats) {
         int free;
         ClockItems items;
     } cases[] = {
-        {at(1994, 6, 5, 21, 5, 0), 88, {"Jun 5", "9:05 PM", "88%"}},
-        {at(2000, 12, 25, 0, 0, 0), 5, {"Dec 25", "12:00 AM", "05%"}},
-        {at(2024, 1, 31, 12, 59, 59), 100, {"Jan 31", "12:59 PM", "100%"}},
-        {at(1999, 2, 1, 0, 7, 30), 0, {"Feb 1", "12:07 AM", "00%"}},
-        {at(2023, 9, 10, 11, 0, 0), 7, {"Sep 10", "11:00 AM", "07%"}},
+        {dateTime(1994, 6, 5, 21, 5, 0), 88, {"Jun 5", "9:05 PM", "88%"}},
+        {dateTime(2000, 12, 25, 0, 0, 0), 5, {"Dec 25", "12:00 AM", "05%"}},
+        {dateTime(2024, 1, 31, 12, 59, 59), 100, {"Jan 31", "12:59 PM", "100%"}},
+        {dateTime(1999, 2, 1, 0, 7, 30), 0, {"Feb 1", "12:07 AM", "00%"}},
+        {dateTime(2023, 9, 10, 11, 0, 0), 7, {"Sep 10", "11:00 AM", "07%"}},
     };
     for (const auto& c : cases) {
         const ClockItems got = FormatItems(c.now, c.free);
@@ -99,17 +94,18 @@ TEST(ClockAlarm, RingsOnlyWhenItsTimeIsPast) {
         bool due;
         const char* why;
     } cases[] = {
-        {-1, time(6, 30, 0), at(2024, 3, 1, 6, 29, 59), false, "a second early"},
-        {-1, time(6, 30, 0), at(2024, 3, 1, 6, 30, 0), false, "exactly on time"},
-        {-1, time(6, 30, 0), at(2024, 3, 1, 6, 30, 1), true, "a second late"},
-        {-1, time(0, 0, 0), at(2024, 3, 1, 12, 0, 0), true, "past already: rings at once"},
-        {-1, time(23, 0, 0), at(2024, 3, 2, 1, 0, 0), false, "the date plays no part"},
-        {1, time(6, 30, 0), at(2024, 3, 1, 7, 0, 0), true, "any non-zero flag arms it"},
-        {0, time(6, 30, 0), at(2024, 3, 1, 7, 0, 0), false, "not armed"},
-        {-1, at(1994, 6, 5, 6, 0, 0), at(2024, 3, 1, 7, 0, 0), true, "a date in front ignored"},
-        {-1, builtins::parseTime("6:30PM").value_or(-1), at(2024, 3, 1, 18, 30, 0), false,
+        {-1, time(6, 30, 0), dateTime(2024, 3, 1, 6, 29, 59), false, "a second early"},
+        {-1, time(6, 30, 0), dateTime(2024, 3, 1, 6, 30, 0), false, "exactly on time"},
+        {-1, time(6, 30, 0), dateTime(2024, 3, 1, 6, 30, 1), true, "a second late"},
+        {-1, time(0, 0, 0), dateTime(2024, 3, 1, 12, 0, 0), true, "past already: rings at once"},
+        {-1, time(23, 0, 0), dateTime(2024, 3, 2, 1, 0, 0), false, "the date plays no part"},
+        {1, time(6, 30, 0), dateTime(2024, 3, 1, 7, 0, 0), true, "any non-zero flag arms it"},
+        {0, time(6, 30, 0), dateTime(2024, 3, 1, 7, 0, 0), false, "not armed"},
+        {-1, dateTime(1994, 6, 5, 6, 0, 0), dateTime(2024, 3, 1, 7, 0, 0), true,
+         "a date in front ignored"},
+        {-1, builtins::parseTime("6:30PM").value_or(-1), dateTime(2024, 3, 1, 18, 30, 0), false,
          "typed time, on time"},
-        {-1, builtins::parseTime("6:30PM").value_or(-1), at(2024, 3, 1, 18, 30, 1), true,
+        {-1, builtins::parseTime("6:30PM").value_or(-1), dateTime(2024, 3, 1, 18, 30, 1), true,
          "typed time, a second late"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // of bad values one field at a time, the fixed order of a save, and hand
 // edits surviving a save.
 #include "clock/core/clock_settings.h"
+#include "files.h"
 #include "runtime/profile.h"
 
 #include <cmath>
@@ -34,10 +35,6 @@ constexpr ClockPosition ScreenDefault{.Top = 36, .Left = 8520};
 class ClockSettingsTest : public testing::Test {
   protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "marne-clock-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        ini_ = dir_ / "CLOCK.INI";
         if (const char* old = std::getenv("MARNE_CONFIG_DIR")) {
             oldConfig_ = old;
         }
@@ -49,24 +46,15 @@ class ClockSettingsTest : public testing::Test {
         } else {
             ::unsetenv("MARNE_CONFIG_DIR");
         }
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
-    void put(const std::string& text) const {
-        std::ofstream out(ini_, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    std::string get() const {
-        std::ifstream in(ini_, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void put(const std::string& text) const { testsupport::writeFile(ini_, text); }
+    std::string get() const { return testsupport::readFile(ini_); }
     StoredClock read() const { return ReadSettings(ini_, ScreenW, ScreenH); }
 
-    fs::path dir_;
-    fs::path ini_;
+    testsupport::ScratchFolder scratch_{"marne-clock"};
+    fs::path dir_ = scratch_.path();
+    fs::path ini_ = dir_ / "CLOCK.INI";
     std::optional<std::string> oldConfig_;
 };
 

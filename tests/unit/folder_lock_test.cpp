@@ -1,6 +1,7 @@
 // The lock on a folder: one holder at a time however the folder is named,
 // calls that reach the holder, a killed holder that leaves the folder free,
 // and folders where no lock can be had.
+#include "files.h"
 #include "runtime/folder_lock.h"
 
 #include <csignal>
@@ -26,22 +27,13 @@ constexpr const char* LockFile = "CLOCK.LCK";
 
 class FolderLockTest : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "marne-lock-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     static bool readable(int fd) {
         pollfd p{fd, POLLIN, 0};
         return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
     }
 
-    fs::path dir_;
+    testsupport::ScratchFolder scratch_{"marne-lock"};
+    fs::path dir_ = scratch_.path();
 };
 
 TEST_F(FolderLockTest, OneHolderAtATimeAndCallsReachIt) {
