@@ -87,11 +87,11 @@ void Calendar::MoveHighlight(int k) {
     // The cells are transparent: only the highlighted one paints its back colour.
     Zorv3d1(HiCell).setBackColor(NormBack);
     Zorv3d1(HiCell).setForeColor(NormFore);
-    Zorv3d1(HiCell).setBackStyle(0);
+    Zorv3d1(HiCell).setBackStyle(forms::BackStyle::Transparent);
     HiCell = k;
     Zorv3d1(k).setBackColor(NormFore);
     Zorv3d1(k).setForeColor(NormBack);
-    Zorv3d1(k).setBackStyle(1);
+    Zorv3d1(k).setBackStyle(forms::BackStyle::Opaque);
 }
 
 void Calendar::DrawMonth() {

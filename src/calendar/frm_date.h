@@ -12,11 +12,11 @@ class frmDate final : public forms::Form {
   public:
     frmDate();
 
-    forms::Image& Image1;
-    forms::ControlArray<forms::Label>& lbl;
-    forms::ControlArray<forms::Line>& Line1;
-    forms::ControlArray<forms::Label>& lblDay;
-    forms::CommandButton& Command1;
+    forms::Image& Image1 = control<forms::Image>("Image1");              // the button strip
+    forms::ControlArray<forms::Label>& lbl = array<forms::Label>("lbl"); // weekday names
+    forms::ControlArray<forms::Line>& Line1 = array<forms::Line>("Line1");
+    forms::ControlArray<forms::Label>& lblDay = array<forms::Label>("lblDay");  // day cells
+    forms::CommandButton& Command1 = control<forms::CommandButton>("Command1"); // "ok"
 
     // Month and year last drawn into the grid; 0 before the first draw.
     int ShownMonth = 0;
