@@ -4,8 +4,8 @@
 #include "clock/clock_settings.h"
 #include "clock/frm_opts.h"
 #include "platform/builtins.h"
-#include "platform/folder_hold.h"
 #include "platform/end_signals.h"
+#include "platform/folder_hold.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/engine.h"
 
@@ -43,7 +43,7 @@ bool ClaimClockFolder() {
            folderlock::Outcome::HeldElsewhere;
 }
 
-FRM_Clock::FRM_Clock() : Form(FRM_ClockLayout()), Timer1(control<forms::Timer>("Timer1")) {
+FRM_Clock::FRM_Clock() : Form(FRM_ClockLayout()) {
     Timer1.onTimer(&FRM_Clock::Timer1_Timer);
 }
 
@@ -116,7 +116,7 @@ void FRM_Clock::SoundAlarm() {
     if (!loaded())
         return; // closed while the box was open: no setup window to load now
     // Loads the setup window unseen when it is not loaded.
-    forms::form<FRM_Opts>().CHK_Alarm.setValue(0);
+    forms::form<FRM_Opts>().CHK_Alarm.setValue(forms::CheckBox::Unchecked);
 }
 
 void FRM_Clock::Form_Click() {
@@ -160,7 +160,8 @@ bool FRM_Clock::ShowsAlready() const {
 }
 
 void FRM_Clock::DrawClock() {
-    Display = deskclock::ClockLine(ClockSettings, nowSerial(), sys::GetFreeSystemResources(0));
+    Display = deskclock::ClockLine(ClockSettings, nowSerial(),
+                                   sys::GetFreeSystemResources(sys::GFSR_SYSTEMRESOURCES));
     if (ShowsAlready())
         return;
     DrawnWidth = width();

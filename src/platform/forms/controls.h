@@ -297,7 +297,8 @@ class ComboBox final : public Control {
 class CheckBox final : public Control {
   public:
     CheckBox(Form& form, const ControlSpec& row);
-    int value() const;    // 0 cleared, 1 checked
+    enum : int { Unchecked = 0, Checked = 1 };
+    int value() const;    // Unchecked or Checked
     void setValue(int v); // raises Click when the value changes
     std::string caption() const;
     void setCaption(const std::string& c);

@@ -38,7 +38,7 @@ class Form {
 
     const std::string& name() const { return layout_.name; }
 
-    void show(int mode = Modeless);
+    void show(ShowMode mode = Modeless);
     void hide();
     void unload(); // runs Form_Unload(Cancel); then the window and its state go
     bool visible() const;
