@@ -3,8 +3,8 @@
 // sequences, binary texts, long texts and words all reach the engine.
 //
 // After every operation the engine's rules must hold: nothing throws; the
-// variables keep their ranges (OpCount 0 or 1 between keys, EntryState one of
-// its five states, PendingOp " " or an operator key, TraceOn -1 or 0); a
+// variables keep their ranges (OpCount 0 or 1 between keys, EntryState and
+// PendingOp past their zero values, TraceOn -1 or 0); a
 // refused key beeps once and changes nothing; the divide-by-zero message
 // comes only from an operator key with "/" pending; trace lines only while the
 // trace is on.
@@ -23,7 +23,9 @@ namespace {
 struct Snapshot {
     std::string display;
     std::int16_t TraceOn, DecimalOn, OpCount;
-    std::string EntryState, PendingOp, LastEntry;
+    CalcEngine::Entry EntryState;
+    CalcEngine::Op PendingOp;
+    std::string LastEntry;
     platform::Value Accumulator, Operand;
 
     explicit Snapshot(const CalcEngine& e)
@@ -40,8 +42,8 @@ struct Outputs {
     int traced = 0; // trace lines and selections
 };
 
-bool isOperator(std::string_view s) {
-    return s == "+" || s == "-" || s == "X" || s == "/" || s == "=";
+bool isOperator(CalcEngine::Op op) {
+    return op != CalcEngine::Op::Empty && op != CalcEngine::Op::Blank;
 }
 
 // Reads the input front to back; running out of bytes gives zeros.
@@ -125,10 +127,8 @@ Kind press(CalcEngine& e, Input& in) {
 
 void checkInvariants(const CalcEngine& e) {
     fuzz::check(e.OpCount == 0 || e.OpCount == 1, "OpCount is 0 or 1 between keys");
-    fuzz::check(e.EntryState == "NONE" || e.EntryState == "NUMS" || e.EntryState == "NEG" ||
-                    e.EntryState == "OPS" || e.EntryState == "CE",
-                "EntryState is one of its five states");
-    fuzz::check(e.PendingOp == " " || isOperator(e.PendingOp), "PendingOp is blank or an operator");
+    fuzz::check(e.EntryState != CalcEngine::Entry::Empty, "EntryState is one of its five states");
+    fuzz::check(e.PendingOp != CalcEngine::Op::Empty, "PendingOp is blank or an operator");
     fuzz::check(e.OpCount == 0 || isOperator(e.PendingOp), "a taken operand has its operator");
     fuzz::check(e.TraceOn == 0 || e.TraceOn == -1, "TraceOn is -1 or 0");
     fuzz::check(e.DecimalOn == 0 || e.DecimalOn == -1, "DecimalOn is -1 or 0");
@@ -173,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::check(Snapshot(engine) == before, "a refused key changes nothing");
         }
         if (out.messages != 0) {
-            fuzz::check(kind == Kind::Operator && before.PendingOp == "/" && out.messages == 1,
+            fuzz::check(kind == Kind::Operator && before.PendingOp == CalcEngine::Op::Divide &&
+                            out.messages == 1,
                         "the message comes from one operator key with / pending");
         }
         if (out.traced != 0) {

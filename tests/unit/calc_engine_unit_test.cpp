@@ -119,12 +119,54 @@ std::string describe(const Value& v) {
     return "?";
 }
 
+// EntryState and PendingOp as the window's description writes them; the zero
+// values are empty.
+std::string_view name(CalcEngine::Entry s) {
+    using E = CalcEngine::Entry;
+    switch (s) {
+    case E::Empty:
+        return "";
+    case E::NONE:
+        return "NONE";
+    case E::NUMS:
+        return "NUMS";
+    case E::NEG:
+        return "NEG";
+    case E::OPS:
+        return "OPS";
+    case E::CE:
+        return "CE";
+    }
+    return "?";
+}
+
+std::string_view name(CalcEngine::Op op) {
+    using O = CalcEngine::Op;
+    switch (op) {
+    case O::Empty:
+        return "";
+    case O::Blank:
+        return " ";
+    case O::Divide:
+        return "/";
+    case O::Add:
+        return "+";
+    case O::Multiply:
+        return "X";
+    case O::Subtract:
+        return "-";
+    case O::Equals:
+        return "=";
+    }
+    return "?";
+}
+
 // The display and all eight variables, for comparing whole states.
 std::string state(const CalcEngine& e) {
     std::ostringstream out;
     out << "display=\"" << e.display() << "\" TraceOn=" << e.TraceOn << " DecimalOn=" << e.DecimalOn
-        << " OpCount=" << e.OpCount << " EntryState=\"" << e.EntryState << "\" PendingOp=\""
-        << e.PendingOp << "\" LastEntry=\"" << e.LastEntry
+        << " OpCount=" << e.OpCount << " EntryState=\"" << name(e.EntryState) << "\" PendingOp=\""
+        << name(e.PendingOp) << "\" LastEntry=\"" << e.LastEntry
         << "\" Accumulator=" << describe(e.Accumulator) << " Operand=" << describe(e.Operand);
     return out.str();
 }
@@ -277,8 +319,8 @@ TEST_P(CalcEngineState, Variables) {
     EXPECT_EQ(e.TraceOn, c.traceOn);
     EXPECT_EQ(e.DecimalOn, c.decimalOn);
     EXPECT_EQ(e.OpCount, c.opCount);
-    EXPECT_EQ(e.EntryState, c.entryState);
-    EXPECT_EQ(e.PendingOp, c.pendingOp);
+    EXPECT_EQ(name(e.EntryState), c.entryState);
+    EXPECT_EQ(name(e.PendingOp), c.pendingOp);
     EXPECT_EQ(e.LastEntry, c.lastEntry);
     EXPECT_EQ(describe(e.Accumulator), describe(c.accumulator));
     EXPECT_EQ(describe(e.Operand), describe(c.operand));
@@ -356,8 +398,8 @@ const std::vector<std::string> keyTokens = {
     "0", "1", "2", "5", "9", ".", "+", "-", "X", "/", "=", "C", "CE", "sq", "sqr", "abs", "int",
 };
 
-bool isOperator(const std::string& s) {
-    return s == "+" || s == "-" || s == "X" || s == "/" || s == "=";
+bool isOperator(CalcEngine::Op op) {
+    return op != CalcEngine::Op::Empty && op != CalcEngine::Op::Blank;
 }
 
 TEST(CalcEngineRandom, InvariantsHoldOverLongSequences) {
@@ -376,7 +418,7 @@ TEST(CalcEngineRandom, InvariantsHoldOverLongSequences) {
                 token = keyTokens[rng() % keyTokens.size()];
             }
             const std::string before = state(calc.engine);
-            const std::string pendingBefore = calc.engine.PendingOp;
+            const CalcEngine::Op pendingBefore = calc.engine.PendingOp;
             const bool traceBefore = calc.engine.TraceOn != 0;
             calc.log.clear();
             // Tokens from the text lists may hold blanks; press them whole.
@@ -387,12 +429,10 @@ TEST(CalcEngineRandom, InvariantsHoldOverLongSequences) {
                          token + "' from " + before);
             // A finished key never leaves the second-operand step behind.
             EXPECT_TRUE(e.OpCount == 0 || e.OpCount == 1) << e.OpCount;
-            EXPECT_TRUE(e.EntryState == "NONE" || e.EntryState == "NUMS" || e.EntryState == "NEG" ||
-                        e.EntryState == "OPS" || e.EntryState == "CE")
-                << e.EntryState;
-            EXPECT_TRUE(e.PendingOp == " " || isOperator(e.PendingOp)) << e.PendingOp;
+            EXPECT_NE(e.EntryState, CalcEngine::Entry::Empty);
+            EXPECT_NE(e.PendingOp, CalcEngine::Op::Empty);
             if (e.OpCount != 0) {
-                EXPECT_TRUE(isOperator(e.PendingOp)) << e.PendingOp;
+                EXPECT_TRUE(isOperator(e.PendingOp)) << name(e.PendingOp);
             }
             EXPECT_TRUE(e.TraceOn == 0 || e.TraceOn == -1) << e.TraceOn;
             for (const std::string& entry : calc.log) {
@@ -400,8 +440,8 @@ TEST(CalcEngineRandom, InvariantsHoldOverLongSequences) {
                     EXPECT_EQ(calc.log, Log{B});
                     EXPECT_EQ(state(e), before);
                 } else if (entry == M) {
-                    EXPECT_TRUE(isOperator(token));
-                    EXPECT_EQ(pendingBefore, "/");
+                    EXPECT_TRUE(isOperator(CalcEngine::opOfKey(token)));
+                    EXPECT_EQ(pendingBefore, CalcEngine::Op::Divide);
                 } else {
                     // Trace lines and selections only while the trace is on.
                     EXPECT_TRUE(traceBefore);
