@@ -47,9 +47,9 @@ constexpr NavigationKey NavigationKeys[] = {
 };
 
 // The strip image's buttons by pixel column, first to last (0..214), and the
-// GoDate code each gives. The rectangle inverted on a release ends at
-// invertRight, as the buttons are drawn. Columns 43..84 and 131..172 are
-// plain strip.
+// GoDate code each gives; columns 43..84 and 131..172 are plain strip. The
+// rectangle inverted on a release is 16 pixels high and ends at invertRight:
+// the first button's whole width, one column short of the others.
 struct StripButton {
     const char* name;
     int first, last;
@@ -62,6 +62,7 @@ constexpr StripButton StripButtons[] = {
     {"Next year", 195, 214, 214, 4},
 };
 constexpr double twipsPerStripPixel = 15;
+constexpr int InvertedHeight = 16;
 
 // The button under pixel column x; the outer buttons also take a release
 // beyond the strip's ends (the image has the mouse until it is released).
@@ -254,7 +255,7 @@ void frmDate::Image1_MouseUp(int Button, int, float X, float) {
         return;
     int L = int(std::lround(Image1.left() / forms::screen().twipsPerPixelX()));
     int T = int(std::lround(Image1.top() / forms::screen().twipsPerPixelY()));
-    sys::InvertRect(hDC(), {L + b->first, T, L + b->invertRight, T + 16});
+    sys::InvertRect(hDC(), {L + b->first, T, L + b->invertRight, T + InvertedHeight});
     GoDate(b->code);
     // Let the inverted button and the new month be seen before the strip is
     // repainted.

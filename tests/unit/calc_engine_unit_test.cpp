@@ -119,46 +119,16 @@ std::string describe(const Value& v) {
     return "?";
 }
 
-// EntryState and PendingOp as the window's description writes them; the zero
-// values are empty.
+// EntryState and PendingOp as the window's description writes them, in the
+// order of their enumerators; the zero values are empty.
 std::string_view name(CalcEngine::Entry s) {
-    using E = CalcEngine::Entry;
-    switch (s) {
-    case E::Empty:
-        return "";
-    case E::NONE:
-        return "NONE";
-    case E::NUMS:
-        return "NUMS";
-    case E::NEG:
-        return "NEG";
-    case E::OPS:
-        return "OPS";
-    case E::CE:
-        return "CE";
-    }
-    return "?";
+    constexpr std::string_view names[] = {"", "NONE", "NUMS", "NEG", "OPS", "CE"};
+    return names[static_cast<int>(s)];
 }
 
 std::string_view name(CalcEngine::Op op) {
-    using O = CalcEngine::Op;
-    switch (op) {
-    case O::Empty:
-        return "";
-    case O::Blank:
-        return " ";
-    case O::Divide:
-        return "/";
-    case O::Add:
-        return "+";
-    case O::Multiply:
-        return "X";
-    case O::Subtract:
-        return "-";
-    case O::Equals:
-        return "=";
-    }
-    return "?";
+    constexpr std::string_view names[] = {"", " ", "/", "+", "X", "-", "="};
+    return names[static_cast<int>(op)];
 }
 
 // The display and all eight variables, for comparing whole states.
