@@ -18,7 +18,21 @@ using platform::Value;
 
 namespace {
 
-// GoDate's codes: steps of PickedDate by AddToDate, and today.
+// GoDate's codes.
+enum GoCode {
+    GoYearBack = 0,
+    GoMonthBack = 1,
+    GoToday = 2,
+    GoMonthOn = 3,
+    GoYearOn = 4,
+    GoDayBack = 5,
+    GoDayOn = 6,
+    GoWeekBack = 7,
+    GoWeekOn = 8,
+};
+
+// What each code does to PickedDate by AddToDate, in code order; today is
+// no step.
 struct Step {
     const char* interval;
     int number;
@@ -26,24 +40,13 @@ struct Step {
 constexpr Step Steps[] = {
     {"yyyy", -1}, // 0 one year back
     {"m", -1},    // 1 one month back
-    {"", 0},      // 2 today, see GoToday
+    {"", 0},      // 2 today
     {"m", 1},     // 3 one month on
     {"yyyy", 1},  // 4 one year on
     {"y", -1},    // 5 one day back
     {"y", 1},     // 6 one day on
     {"ww", -1},   // 7 one week back
     {"ww", 1},    // 8 one week on
-};
-constexpr int GoToday = 2;
-
-// The keys that only move PickedDate, and the GoDate code of each.
-struct NavigationKey {
-    int keyCode;
-    int code;
-};
-constexpr NavigationKey NavigationKeys[] = {
-    {forms::KeyPageUp, 1}, {forms::KeyPageDown, 3}, {forms::KeyLeft, 5},
-    {forms::KeyUp, 7},     {forms::KeyRight, 6},    {forms::KeyDown, 8},
 };
 
 // The strip image's buttons by pixel column, first to last (0..214), and the
@@ -57,9 +60,9 @@ struct StripButton {
     int code;
 };
 constexpr StripButton StripButtons[] = {
-    {"Previous year", 0, 20, 21, 0},  {"Previous month", 21, 42, 42, 1},
-    {"Today", 85, 130, 130, GoToday}, {"Next month", 173, 194, 194, 3},
-    {"Next year", 195, 214, 214, 4},
+    {"Previous year", 0, 20, 21, GoYearBack}, {"Previous month", 21, 42, 42, GoMonthBack},
+    {"Today", 85, 130, 130, GoToday},         {"Next month", 173, 194, 194, GoMonthOn},
+    {"Next year", 195, 214, 214, GoYearOn},
 };
 constexpr double twipsPerStripPixel = 15;
 constexpr int InvertedHeight = 16;
@@ -135,6 +138,11 @@ void frmDate::Form_Unload(int&) {
         PickedOK = Value(FlagFalse);
 }
 
+void frmDate::CloseWith(int flag) {
+    PickedOK = Value(flag);
+    Close();
+}
+
 void frmDate::Close() {
     settled_ = true;
     unload();
@@ -190,37 +198,43 @@ void frmDate::GoDate(int code) {
 }
 
 void frmDate::Form_KeyDown(int& KeyCode, int) {
-    switch (KeyCode) {
-    case forms::KeyEnd:
-        if (auto p = picked()) {
-            PickedDate = Value(plain(p->m) + "/" + plain(builtins::daysInMonth(p->y, p->m)) + "/" +
-                               plain(p->y));
-            ShowMonth();
-        }
-        break;
-    case forms::KeyHome:
-        if (auto p = picked()) {
-            PickedDate = Value(plain(p->m) + "/1/" + plain(p->y));
-            ShowMonth();
-        }
-        break;
-    case forms::KeyReturn:
-        PickedOK = Value(FlagTrue);
-        Close();
-        break;
-    case forms::KeyEscape:
-        PickedOK = Value(FlagFalse);
-        Close();
-        break;
-    default: {
-        auto k = std::ranges::find(NavigationKeys, KeyCode, &NavigationKey::keyCode);
-        if (k == std::end(NavigationKeys))
-            return; // not ours: the ok button may have it
-        GoDate(k->code);
-    }
-    }
+    struct Key {
+        int keyCode;
+        void (*action)(frmDate&);
+    };
+    static constexpr Key keys[] = {
+        {forms::KeyPageUp, [](frmDate& f) { f.GoDate(GoMonthBack); }},
+        {forms::KeyPageDown, [](frmDate& f) { f.GoDate(GoMonthOn); }},
+        {forms::KeyEnd, [](frmDate& f) { f.GoLastDay(); }},
+        {forms::KeyHome, [](frmDate& f) { f.GoFirstDay(); }},
+        {forms::KeyLeft, [](frmDate& f) { f.GoDate(GoDayBack); }},
+        {forms::KeyUp, [](frmDate& f) { f.GoDate(GoWeekBack); }},
+        {forms::KeyRight, [](frmDate& f) { f.GoDate(GoDayOn); }},
+        {forms::KeyDown, [](frmDate& f) { f.GoDate(GoWeekOn); }},
+        {forms::KeyReturn, [](frmDate& f) { f.CloseWith(FlagTrue); }},
+        {forms::KeyEscape, [](frmDate& f) { f.CloseWith(FlagFalse); }},
+    };
+    auto k = std::ranges::find(keys, KeyCode, &Key::keyCode);
+    if (k == std::end(keys))
+        return; // not ours: the ok button may have it
+    k->action(*this);
     // Handled here, and only here: the ok button does not see it as well.
     KeyCode = 0;
+}
+
+void frmDate::GoLastDay() {
+    if (auto p = picked()) {
+        PickedDate =
+            Value(plain(p->m) + "/" + plain(builtins::daysInMonth(p->y, p->m)) + "/" + plain(p->y));
+        ShowMonth();
+    }
+}
+
+void frmDate::GoFirstDay() {
+    if (auto p = picked()) {
+        PickedDate = Value(plain(p->m) + "/1/" + plain(p->y));
+        ShowMonth();
+    }
 }
 
 void frmDate::lblDay_Click(int Index) {
@@ -238,8 +252,7 @@ void frmDate::lblDay_Click(int Index) {
 
 void frmDate::lblDay_DblClick(int Index) {
     lblDay_Click(Index);
-    PickedOK = Value(FlagTrue);
-    Close();
+    CloseWith(FlagTrue);
 }
 
 void frmDate::Image1_MouseDown(int, int, float, float) {
@@ -264,6 +277,5 @@ void frmDate::Image1_MouseUp(int Button, int, float X, float) {
 }
 
 void frmDate::Command1_Click() {
-    PickedOK = Value(FlagTrue);
-    Close();
+    CloseWith(FlagTrue);
 }

@@ -28,14 +28,17 @@ class frmDate final : public forms::Form {
     void Form_KeyDown(int& KeyCode, int Shift) override;
     void ShowMonth();
     void GoDate(int code);
+    void GoLastDay();  // End
+    void GoFirstDay(); // Home
     void lblDay_Click(int Index);
     void lblDay_DblClick(int Index);
     void Image1_MouseDown(int Button, int Shift, float X, float Y);
     void Image1_MouseUp(int Button, int Shift, float X, float Y);
     void Command1_Click();
 
-    // Closes the picker with PickedOK as the caller set it.
+    // Closes the picker with PickedOK as the caller set it, or set to flag.
     void Close();
+    void CloseWith(int flag);
     bool settled_ = false;
 };
 

@@ -1,6 +1,10 @@
 // Base class of every window. A window module derives from Form, passes its
-// layout table to the constructor, binds its controls by name and overrides the
-// Form_ events it handles. One instance per class lives while the window is
+// layout table to the constructor, binds each control once by its layout name
+// as the initialiser of its member:
+//
+//     forms::CommandButton& Command10 = control<forms::CommandButton>("Command10"); // "sq"
+//
+// and overrides the Form_ events it handles. One instance per class lives while the window is
 // loaded (see engine.h: forms::form<T>()).
 #pragma once
 
@@ -108,6 +112,8 @@ class Form {
     void raiseDragDrop(Control& source, float x, float y);
 
   protected:
+    // The control, control array or menu of that name in the layout; a name
+    // the layout lacks throws std::logic_error.
     template <class T> T& control(std::string_view name) {
         auto* c = dynamic_cast<T*>(findControl(name));
         if (!c)
