@@ -34,10 +34,13 @@ struct CodeKey {
     int index = -1;
 };
 constexpr CodeKey CodeKeys[] = {
-    {forms::KeyReturn, 0, "Operator", 4}, {forms::KeyEscape, 0, "Cancel"},
-    {forms::KeyDelete, 0, "CancelEntry"}, {forms::KeySeparator, 0, "Decimal"},
-    {forms::KeyDecimal, 0, "Decimal"},    {'C', forms::CtrlMask, "cop"}, // Ctrl+C
-    {'V', forms::CtrlMask, "past"},                                      // Ctrl+V
+    {forms::KeyReturn, 0, "Operator", 4}, // the keypad's Enter too
+    {forms::KeyEscape, 0, "Cancel"},      // Escape
+    {forms::KeyDelete, 0, "CancelEntry"}, // Delete
+    {forms::KeySeparator, 0, "Decimal"},  // the keypad's decimal key where it types ","
+    {forms::KeyDecimal, 0, "Decimal"},    // the keypad's decimal key where it types "."
+    {'C', forms::CtrlMask, "cop"},        // Ctrl+C
+    {'V', forms::CtrlMask, "past"},       // Ctrl+V
 };
 } // namespace
 
