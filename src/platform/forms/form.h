@@ -4,8 +4,8 @@
 //
 //     forms::CommandButton& Command10 = control<forms::CommandButton>("Command10"); // "sq"
 //
-// and overrides the Form_ events it handles. One instance per class lives while the window is
-// loaded (see engine.h: forms::form<T>()).
+// and overrides the Form_ events it handles. One instance per class lives
+// while the window is loaded (see engine.h: forms::form<T>()).
 #pragma once
 
 #include "platform/forms/controls.h"
