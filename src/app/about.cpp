@@ -1,8 +1,6 @@
 #include "app/about.h"
 
-about::about()
-    : Form(aboutLayout()), Label1(control<forms::Label>("Label1")),
-      Command1(control<forms::CommandButton>("Command1")) {
+about::about() : Form(aboutLayout()) {
     Command1.onClick(&about::Command1_Click);
 }
 

@@ -8,8 +8,8 @@ class about final : public forms::Form {
   public:
     about();
 
-    forms::Label& Label1;
-    forms::CommandButton& Command1;
+    forms::Label& Label1 = control<forms::Label>("Label1");
+    forms::CommandButton& Command1 = control<forms::CommandButton>("Command1"); // "Ok - fine!"
 
   private:
     void Form_Load() override;

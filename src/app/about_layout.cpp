@@ -10,7 +10,7 @@ const FormSpec& aboutLayout() {
         .border = Border::FixedSingle, .minButton = false, .maxButton = false,
         .backColor = rgb(192, 192, 192),
         .controls = {
-            {.kind = Kind::Label, .name = "Label1", .caption = "", .left = 60, .top = 60, .width = 4695, .height = 555, .tabIndex = 0, .foreColor = rgb(0, 0, 255), .font = {"MS Sans Serif", 18}, .alignment = AlignCenter, .backStyle = 0},
+            {.kind = Kind::Label, .name = "Label1", .caption = "", .left = 60, .top = 60, .width = 4695, .height = 555, .tabIndex = 0, .foreColor = rgb(0, 0, 255), .font = {"MS Sans Serif", 18}, .alignment = AlignCenter, .backStyle = BackStyle::Transparent},
             {.kind = Kind::CommandButton, .name = "Command1", .caption = "Ok - fine!", .left = 1260, .top = 2400, .width = 1815, .height = 495, .tabIndex = 2},
         },
     };

@@ -10,15 +10,7 @@
 #include "platform/forms/dialogs.h"
 #include "platform/forms/engine.h"
 
-marne1::marne1()
-    : Form(marne1Layout()), Demo(control<forms::Frame>("Demo")),
-      Text1(control<forms::TextBox>("Text1")), Command1(control<forms::CommandButton>("Command1")),
-      Picture1(control<forms::PictureBox>("Picture1")),
-      Command2(control<forms::CommandButton>("Command2")),
-      Command3(control<forms::CommandButton>("Command3")),
-      Command4(control<forms::CommandButton>("Command4")),
-      Command5(control<forms::CommandButton>("Command5")), Label1(control<forms::Label>("Label1")),
-      Command6(control<forms::CommandButton>("Command6")) {
+marne1::marne1() : Form(marne1Layout()) {
     Command1.onClick(&marne1::Command1_Click);
     Command2.onClick(&marne1::Command2_Click);
     Command3.onClick(&marne1::Command3_Click);

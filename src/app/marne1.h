@@ -8,16 +8,16 @@ class marne1 final : public forms::Form {
   public:
     marne1();
 
-    forms::Frame& Demo;
-    forms::TextBox& Text1;
-    forms::CommandButton& Command1;
-    forms::PictureBox& Picture1;
-    forms::CommandButton& Command2;
-    forms::CommandButton& Command3;
-    forms::CommandButton& Command4;
-    forms::CommandButton& Command5;
-    forms::Label& Label1;
-    forms::CommandButton& Command6;
+    forms::Frame& Demo = control<forms::Frame>("Demo");                         // " Demo   "
+    forms::TextBox& Text1 = control<forms::TextBox>("Text1");                   // "Try an option."
+    forms::CommandButton& Command1 = control<forms::CommandButton>("Command1"); // "Done"
+    forms::PictureBox& Picture1 = control<forms::PictureBox>("Picture1");       // a hidden icon
+    forms::CommandButton& Command2 = control<forms::CommandButton>("Command2"); // "Clock"
+    forms::CommandButton& Command3 = control<forms::CommandButton>("Command3"); // "Calculator"
+    forms::CommandButton& Command4 = control<forms::CommandButton>("Command4"); // "Calendar"
+    forms::CommandButton& Command5 = control<forms::CommandButton>("Command5"); // "Options"
+    forms::Label& Label1 = control<forms::Label>("Label1"); // "Read the text box captions"
+    forms::CommandButton& Command6 = control<forms::CommandButton>("Command6"); // "Calendar2"
 
   private:
     void Form_Load() override;

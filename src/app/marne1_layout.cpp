@@ -18,7 +18,7 @@ const FormSpec& marne1Layout() {
             {.kind = Kind::CommandButton, .name = "Command3", .parent = "Demo", .caption = "Calculator", .left = 3660, .top = 2640, .width = 1095, .height = 375, .tabIndex = 5},
             {.kind = Kind::CommandButton, .name = "Command4", .parent = "Demo", .caption = "Calendar", .left = 780, .top = 2520, .width = 1035, .height = 375, .tabIndex = 6},
             {.kind = Kind::CommandButton, .name = "Command5", .parent = "Demo", .caption = "Options", .left = 1920, .top = 2880, .width = 1095, .height = 375, .tabIndex = 7, .visible = false},
-            {.kind = Kind::Label, .name = "Label1", .parent = "Demo", .caption = "Read the text box captions", .left = 300, .top = 480, .width = 2355, .height = 1095, .tabIndex = 8, .backColor = rgb(192, 192, 255), .font = {"MS Sans Serif", 13.5}, .alignment = AlignCenter, .borderStyle = 1},
+            {.kind = Kind::Label, .name = "Label1", .parent = "Demo", .caption = "Read the text box captions", .left = 300, .top = 480, .width = 2355, .height = 1095, .tabIndex = 8, .backColor = rgb(192, 192, 255), .font = {"MS Sans Serif", 13.5}, .alignment = AlignCenter, .borderStyle = BorderStyle::FixedSingle},
             {.kind = Kind::CommandButton, .name = "Command6", .parent = "Demo", .caption = "Calendar2", .left = 780, .top = 2880, .width = 1035, .height = 375, .tabIndex = 9},
         },
     };

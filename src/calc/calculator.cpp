@@ -34,29 +34,17 @@ struct CodeKey {
     int index = -1;
 };
 constexpr CodeKey CodeKeys[] = {
-    {13, 0, "Operator", 4},         // Enter, the keypad's too
-    {27, 0, "Cancel"},              // Escape
-    {46, 0, "CancelEntry"},         // Delete
-    {108, 0, "Decimal"},            // the keypad's decimal key where the layout types ","
-    {110, 0, "Decimal"},            // the keypad's decimal key where it types "."
-    {'C', forms::CtrlMask, "cop"},  // Ctrl+C
-    {'V', forms::CtrlMask, "past"}, // Ctrl+V
+    {forms::KeyReturn, 0, "Operator", 4}, // the keypad's Enter too
+    {forms::KeyEscape, 0, "Cancel"},      // Escape
+    {forms::KeyDelete, 0, "CancelEntry"}, // Delete
+    {forms::KeySeparator, 0, "Decimal"},  // the keypad's decimal key where it types ","
+    {forms::KeyDecimal, 0, "Decimal"},    // the keypad's decimal key where it types "."
+    {'C', forms::CtrlMask, "cop"},        // Ctrl+C
+    {'V', forms::CtrlMask, "past"},       // Ctrl+V
 };
 } // namespace
 
-Calculator::Calculator()
-    : Form(calculatorLayout()), Command2(control<CommandButton>("Command2")),
-      Command1(control<CommandButton>("Command1")), List2(control<forms::ListBox>("List2")),
-      Frame1(control<forms::Frame>("Frame1")), Command10(control<CommandButton>("Command10")),
-      Command9(control<CommandButton>("Command9")), Command8(control<CommandButton>("Command8")),
-      Command7(control<CommandButton>("Command7")), Command5(control<CommandButton>("Command5")),
-      List1(control<forms::ListBox>("List1")), past(control<CommandButton>("past")),
-      cop(control<CommandButton>("cop")), byby(control<CommandButton>("byby")),
-      number(array<CommandButton>("number")), Cancel(control<CommandButton>("Cancel")),
-      CancelEntry(control<CommandButton>("CancelEntry")),
-      Operator(array<CommandButton>("Operator")), Decimal(control<CommandButton>("Decimal")),
-      Label1(control<forms::Label>("Label1")), Readout(control<forms::Label>("Readout")),
-      menufile(menu("menufile")), menuexit(menu("menuexit")), menuabout(menu("menuabout")) {
+Calculator::Calculator() : Form(calculatorLayout()) {
     // The lists show no caption: say what they hold.
     List1.setAccessibleName("Memory");
     List2.setAccessibleName("Trace");
@@ -82,11 +70,12 @@ Calculator::Calculator()
     menuexit.onClick(&Calculator::menuexit_Click);
     menuabout.onClick(&Calculator::menuabout_Click);
 
+    static_assert(CalcEngine::divideByZeroType == (forms::MB_OK | forms::MB_ICONEXCLAMATION));
     engine_.setOutputs({
         .appendTrace = [this](const std::string& line) { List2.addItem(line); },
         .selectLastTrace = [this] { List2.setListIndex(List2.listCount() - 1); },
         .showMessage = [](const std::string& text, int type) { forms::MessageBox(text, type); },
-        .beep = [] { sys::MessageBeep(48); },
+        .beep = [] { sys::MessageBeep(forms::MB_ICONEXCLAMATION); },
     });
 }
 

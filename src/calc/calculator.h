@@ -11,29 +11,31 @@ class Calculator final : public forms::Form {
   public:
     Calculator();
 
-    forms::CommandButton& Command2;
-    forms::CommandButton& Command1;
-    forms::ListBox& List2;
-    forms::Frame& Frame1;
-    forms::CommandButton& Command10;
-    forms::CommandButton& Command9;
-    forms::CommandButton& Command8;
-    forms::CommandButton& Command7;
-    forms::CommandButton& Command5;
-    forms::ListBox& List1;
-    forms::CommandButton& past;
-    forms::CommandButton& cop;
-    forms::CommandButton& byby;
-    forms::ControlArray<forms::CommandButton>& number;
-    forms::CommandButton& Cancel;
-    forms::CommandButton& CancelEntry;
-    forms::ControlArray<forms::CommandButton>& Operator;
-    forms::CommandButton& Decimal;
-    forms::Label& Label1;
-    forms::Label& Readout;
-    forms::Menu& menufile;
-    forms::Menu& menuexit;
-    forms::Menu& menuabout;
+    forms::CommandButton& Command2 = control<forms::CommandButton>("Command2");   // "&Note"
+    forms::CommandButton& Command1 = control<forms::CommandButton>("Command1");   // "&Trace"
+    forms::ListBox& List2 = control<forms::ListBox>("List2");                     // the trace
+    forms::Frame& Frame1 = control<forms::Frame>("Frame1");                       // "Math"
+    forms::CommandButton& Command10 = control<forms::CommandButton>("Command10"); // "sq"
+    forms::CommandButton& Command9 = control<forms::CommandButton>("Command9");   // "int"
+    forms::CommandButton& Command8 = control<forms::CommandButton>("Command8");   // "abs"
+    forms::CommandButton& Command7 = control<forms::CommandButton>("Command7");   // "sqr"
+    forms::CommandButton& Command5 = control<forms::CommandButton>("Command5");   // "&Delete"
+    forms::ListBox& List1 = control<forms::ListBox>("List1");                     // the memory
+    forms::CommandButton& past = control<forms::CommandButton>("past");           // "&Paste"
+    forms::CommandButton& cop = control<forms::CommandButton>("cop");             // "&Copy"
+    forms::CommandButton& byby = control<forms::CommandButton>("byby");           // "&Exit"
+    forms::ControlArray<forms::CommandButton>& number =
+        array<forms::CommandButton>("number");                                        // "0".."9"
+    forms::CommandButton& Cancel = control<forms::CommandButton>("Cancel");           // "C"
+    forms::CommandButton& CancelEntry = control<forms::CommandButton>("CancelEntry"); // "CE"
+    forms::ControlArray<forms::CommandButton>& Operator =
+        array<forms::CommandButton>("Operator");                              // "/" "+" "X" "-" "="
+    forms::CommandButton& Decimal = control<forms::CommandButton>("Decimal"); // "."
+    forms::Label& Label1 = control<forms::Label>("Label1"); // the drag carrier, never shown
+    forms::Label& Readout = control<forms::Label>("Readout");
+    forms::Menu& menufile = menu("menufile");
+    forms::Menu& menuexit = menu("menuexit");
+    forms::Menu& menuabout = menu("menuabout");
 
     const CalcEngine& engine() const { return engine_; }
 

@@ -50,7 +50,7 @@ const FormSpec& calculatorLayout() {
             {.kind = Kind::CommandButton, .name = "Operator", .index = 4, .caption = "=", .left = 1920, .top = 2280, .width = 615, .height = 375, .tabIndex = 7, .font = keyFont},
             // The drag carrier: never shown, below the client area.
             {.kind = Kind::Label, .name = "Label1", .caption = "Label1", .left = 1080, .top = 4920, .width = 1515, .height = 315, .tabIndex = 24, .visible = false},
-            {.kind = Kind::Label, .name = "Readout", .caption = "0.", .left = 300, .top = 120, .width = 2655, .height = 375, .tabIndex = 18, .backColor = rgb(255, 255, 255), .foreColor = rgb(0, 0, 0), .font = {"MS Sans Serif", 12}, .alignment = AlignRight, .borderStyle = 1, .dragIcon = "hand_right"},
+            {.kind = Kind::Label, .name = "Readout", .caption = "0.", .left = 300, .top = 120, .width = 2655, .height = 375, .tabIndex = 18, .backColor = rgb(255, 255, 255), .foreColor = rgb(0, 0, 0), .font = {"MS Sans Serif", 12}, .alignment = AlignRight, .borderStyle = BorderStyle::FixedSingle, .dragIcon = "hand_right"},
         },
         .menus = {
             {.name = "menufile", .caption = "&File"},

@@ -36,16 +36,7 @@ std::string fullDate(double serial) {
 
 } // namespace
 
-Calendar::Calendar()
-    : Form(CalendarLayout()), TextMonth(control<forms::Label>("TextMonth")),
-      Yr(control<forms::Label>("Yr")), Label2(array<forms::Label>("Label2")),
-      Zorv3d1(array<forms::Label>("Zorv3d1")), YearScroll(control<forms::ScrollBar>("YearScroll")),
-      Command3(array<forms::CommandButton>("Command3")),
-      Command1(control<forms::CommandButton>("Command1")),
-      Command2(control<forms::CommandButton>("Command2")),
-      MonthScroll(control<forms::ScrollBar>("MonthScroll")), Mnth(control<forms::Label>("Mnth")),
-      MonthValue(control<forms::TextBox>("MonthValue")), menuopt(menu("menuopt")),
-      menustay(menu("menustay")) {
+Calendar::Calendar() : Form(CalendarLayout()) {
     Command1.onClick(&Calendar::Command1_Click);
     Command2.onClick(&Calendar::Command2_Click);
     Command3.onClick(&Calendar::Command3_Click);
@@ -87,11 +78,11 @@ void Calendar::MoveHighlight(int k) {
     // The cells are transparent: only the highlighted one paints its back colour.
     Zorv3d1(HiCell).setBackColor(NormBack);
     Zorv3d1(HiCell).setForeColor(NormFore);
-    Zorv3d1(HiCell).setBackStyle(0);
+    Zorv3d1(HiCell).setBackStyle(forms::BackStyle::Transparent);
     HiCell = k;
     Zorv3d1(k).setBackColor(NormFore);
     Zorv3d1(k).setForeColor(NormBack);
-    Zorv3d1(k).setBackStyle(1);
+    Zorv3d1(k).setBackStyle(forms::BackStyle::Opaque);
 }
 
 void Calendar::DrawMonth() {

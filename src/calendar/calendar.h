@@ -17,19 +17,21 @@ class Calendar final : public forms::Form {
   public:
     Calendar();
 
-    forms::Label& TextMonth;
-    forms::Label& Yr;
-    forms::ControlArray<forms::Label>& Label2;
-    forms::ControlArray<forms::Label>& Zorv3d1;
-    forms::ScrollBar& YearScroll;
-    forms::ControlArray<forms::CommandButton>& Command3;
-    forms::CommandButton& Command1;
-    forms::CommandButton& Command2;
-    forms::ScrollBar& MonthScroll;
-    forms::Label& Mnth;
-    forms::TextBox& MonthValue;
-    forms::Menu& menuopt;
-    forms::Menu& menustay;
+    forms::Label& TextMonth = control<forms::Label>("TextMonth"); // the month's name
+    forms::Label& Yr = control<forms::Label>("Yr");               // the year
+    forms::ControlArray<forms::Label>& Label2 =
+        array<forms::Label>("Label2"); // weekday letters, "S" to "S"
+    forms::ControlArray<forms::Label>& Zorv3d1 = array<forms::Label>("Zorv3d1"); // the day cells
+    forms::ScrollBar& YearScroll = control<forms::ScrollBar>("YearScroll");
+    forms::ControlArray<forms::CommandButton>& Command3 =
+        array<forms::CommandButton>("Command3");                                // "Jan" to "Dec"
+    forms::CommandButton& Command1 = control<forms::CommandButton>("Command1"); // "Today"
+    forms::CommandButton& Command2 = control<forms::CommandButton>("Command2"); // "OK"
+    forms::ScrollBar& MonthScroll = control<forms::ScrollBar>("MonthScroll");
+    forms::Label& Mnth = control<forms::Label>("Mnth");
+    forms::TextBox& MonthValue = control<forms::TextBox>("MonthValue");
+    forms::Menu& menuopt = menu("menuopt");   // "&Options"
+    forms::Menu& menustay = menu("menustay"); // "&Stay on Top"
 
     // Window-level values; they live while the window is loaded, hidden too.
     int HiCell = 0;             // the highlighted day cell

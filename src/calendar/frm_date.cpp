@@ -5,14 +5,79 @@
 #include "platform/forms/system.h"
 #include "runtime/builtins.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 using builtins::numberText;
+using forms::BorderStyle;
 using platform::Value;
 
 namespace {
+
+// GoDate's codes.
+enum GoCode {
+    GoYearBack = 0,
+    GoMonthBack = 1,
+    GoToday = 2,
+    GoMonthOn = 3,
+    GoYearOn = 4,
+    GoDayBack = 5,
+    GoDayOn = 6,
+    GoWeekBack = 7,
+    GoWeekOn = 8,
+};
+
+// What each code does to PickedDate by AddToDate, in code order; today is
+// no step.
+struct Step {
+    const char* interval;
+    int number;
+};
+constexpr Step Steps[] = {
+    {"yyyy", -1}, // 0 one year back
+    {"m", -1},    // 1 one month back
+    {"", 0},      // 2 today
+    {"m", 1},     // 3 one month on
+    {"yyyy", 1},  // 4 one year on
+    {"y", -1},    // 5 one day back
+    {"y", 1},     // 6 one day on
+    {"ww", -1},   // 7 one week back
+    {"ww", 1},    // 8 one week on
+};
+
+// The strip image's buttons by pixel column, first to last (0..214), and the
+// GoDate code each gives; columns 43..84 and 131..172 are plain strip. The
+// rectangle inverted on a release is 16 pixels high and ends at invertRight:
+// the first button's whole width, one column short of the others.
+struct StripButton {
+    const char* name;
+    int first, last;
+    int invertRight;
+    int code;
+};
+constexpr StripButton StripButtons[] = {
+    {"Previous year", 0, 20, 21, GoYearBack}, {"Previous month", 21, 42, 42, GoMonthBack},
+    {"Today", 85, 130, 130, GoToday},         {"Next month", 173, 194, 194, GoMonthOn},
+    {"Next year", 195, 214, 214, GoYearOn},
+};
+constexpr double twipsPerStripPixel = 15;
+constexpr int InvertedHeight = 16;
+
+// The button under pixel column x; the outer buttons also take a release
+// beyond the strip's ends (the image has the mouse until it is released).
+const StripButton* stripButtonAt(double x) {
+    const auto n = std::size(StripButtons);
+    for (std::size_t i = 0; i < n; ++i) {
+        const StripButton& b = StripButtons[i];
+        if ((i == 0 || x >= b.first) && (i == n - 1 || x < b.last + 1))
+            return &b;
+    }
+    return nullptr;
+}
 
 std::string plain(int n) {
     return std::to_string(n);
@@ -48,23 +113,19 @@ std::string fullDate(int m, int d, int y) {
 
 } // namespace
 
-frmDate::frmDate()
-    : Form(frmDateLayout()), Image1(control<forms::Image>("Image1")),
-      lbl(array<forms::Label>("lbl")), Line1(array<forms::Line>("Line1")),
-      lblDay(array<forms::Label>("lblDay")), Command1(control<forms::CommandButton>("Command1")) {
+frmDate::frmDate() : Form(frmDateLayout()) {
     lblDay.onClick(&frmDate::lblDay_Click);
     lblDay.onDblClick(&frmDate::lblDay_DblClick);
     Image1.onMouseDown(&frmDate::Image1_MouseDown);
     Image1.onMouseUp(&frmDate::Image1_MouseUp);
     Command1.onClick(&frmDate::Command1_Click);
-    // The strip's buttons by pixel column (see Image1_MouseUp), for assistive
-    // technology; pressing one is a left click there.
-    constexpr double T = 15, H = 255;
-    Image1.setAccessibleParts({{"Previous year", 0, 0, 21 * T, H},
-                               {"Previous month", 21 * T, 0, 22 * T, H},
-                               {"Today", 85 * T, 0, 46 * T, H},
-                               {"Next month", 173 * T, 0, 22 * T, H},
-                               {"Next year", 195 * T, 0, 20 * T, H}});
+    // The strip's buttons for assistive technology; pressing one is a left
+    // click on its columns.
+    std::vector<forms::Control::AccessiblePart> parts;
+    for (const StripButton& b : StripButtons)
+        parts.push_back({b.name, b.first * twipsPerStripPixel, 0,
+                         (b.last + 1 - b.first) * twipsPerStripPixel, Image1.height()});
+    Image1.setAccessibleParts(std::move(parts));
 }
 
 void frmDate::Form_Load() {
@@ -75,6 +136,11 @@ void frmDate::Form_Unload(int&) {
     // The title bar's close button and the window manager cancel.
     if (!settled_)
         PickedOK = Value(FlagFalse);
+}
+
+void frmDate::CloseWith(int flag) {
+    PickedOK = Value(flag);
+    Close();
 }
 
 void frmDate::Close() {
@@ -97,7 +163,7 @@ void frmDate::ShowMonth() {
     if (m != ShownMonth || y != ShownYear) {
         for (int k = 0; k <= 36; ++k) {
             lblDay(k).setCaption("");
-            lblDay(k).setBorderStyle(0);
+            lblDay(k).setBorderStyle(BorderStyle::None);
             lblDay(k).setAccessibleDescription("");
         }
         for (int i = 1; i <= dim; ++i) {
@@ -107,48 +173,22 @@ void frmDate::ShowMonth() {
         setCaption(builtins::formatValue(PickedDate, "mmmm, yyyy").value_or(""));
     } else {
         for (int k = 0; k <= 36; ++k)
-            if (lblDay(k).borderStyle() != 0)
-                lblDay(k).setBorderStyle(0);
+            if (lblDay(k).borderStyle() != BorderStyle::None)
+                lblDay(k).setBorderStyle(BorderStyle::None);
     }
-    lblDay(off + d - 1).setBorderStyle(1);
+    lblDay(off + d - 1).setBorderStyle(BorderStyle::FixedSingle);
     ShownMonth = m;
     ShownYear = y;
 }
 
 void frmDate::GoDate(int code) {
     std::optional<Value> next;
-    switch (code) {
-    case 0:
-        next = builtins::addToDate("yyyy", -1, PickedDate);
-        break;
-    case 1:
-        next = builtins::addToDate("m", -1, PickedDate);
-        break;
-    case 2:
+    if (code == GoToday) {
         if (auto text = builtins::formatValue(builtins::now(), "m/d/yyyy"))
             if (auto today = builtins::parseDate(*text))
                 next = Value::date(*today);
-        break;
-    case 3:
-        next = builtins::addToDate("m", 1, PickedDate);
-        break;
-    case 4:
-        next = builtins::addToDate("yyyy", 1, PickedDate);
-        break;
-    case 5:
-        next = builtins::addToDate("y", -1, PickedDate);
-        break;
-    case 6:
-        next = builtins::addToDate("y", 1, PickedDate);
-        break;
-    case 7:
-        next = builtins::addToDate("ww", -1, PickedDate);
-        break;
-    case 8:
-        next = builtins::addToDate("ww", 1, PickedDate);
-        break;
-    default:
-        break;
+    } else if (code >= 0 && code < int(std::size(Steps))) {
+        next = builtins::addToDate(Steps[code].interval, Steps[code].number, PickedDate);
     }
     // A step out of the date range goes nowhere.
     if (!next)
@@ -158,51 +198,43 @@ void frmDate::GoDate(int code) {
 }
 
 void frmDate::Form_KeyDown(int& KeyCode, int) {
-    switch (KeyCode) {
-    case 33:
-        GoDate(1);
-        break;
-    case 34:
-        GoDate(3);
-        break;
-    case 35:
-        if (auto p = picked()) {
-            PickedDate = Value(plain(p->m) + "/" + plain(builtins::daysInMonth(p->y, p->m)) + "/" +
-                               plain(p->y));
-            ShowMonth();
-        }
-        break;
-    case 36:
-        if (auto p = picked()) {
-            PickedDate = Value(plain(p->m) + "/1/" + plain(p->y));
-            ShowMonth();
-        }
-        break;
-    case 37:
-        GoDate(5);
-        break;
-    case 38:
-        GoDate(7);
-        break;
-    case 39:
-        GoDate(6);
-        break;
-    case 40:
-        GoDate(8);
-        break;
-    case 13:
-        PickedOK = Value(FlagTrue);
-        Close();
-        break;
-    case 27:
-        PickedOK = Value(FlagFalse);
-        Close();
-        break;
-    default:
+    struct Key {
+        int keyCode;
+        void (*action)(frmDate&);
+    };
+    static constexpr Key keys[] = {
+        {forms::KeyPageUp, [](frmDate& f) { f.GoDate(GoMonthBack); }},
+        {forms::KeyPageDown, [](frmDate& f) { f.GoDate(GoMonthOn); }},
+        {forms::KeyEnd, [](frmDate& f) { f.GoLastDay(); }},
+        {forms::KeyHome, [](frmDate& f) { f.GoFirstDay(); }},
+        {forms::KeyLeft, [](frmDate& f) { f.GoDate(GoDayBack); }},
+        {forms::KeyUp, [](frmDate& f) { f.GoDate(GoWeekBack); }},
+        {forms::KeyRight, [](frmDate& f) { f.GoDate(GoDayOn); }},
+        {forms::KeyDown, [](frmDate& f) { f.GoDate(GoWeekOn); }},
+        {forms::KeyReturn, [](frmDate& f) { f.CloseWith(FlagTrue); }},
+        {forms::KeyEscape, [](frmDate& f) { f.CloseWith(FlagFalse); }},
+    };
+    auto k = std::ranges::find(keys, KeyCode, &Key::keyCode);
+    if (k == std::end(keys))
         return; // not ours: the ok button may have it
-    }
+    k->action(*this);
     // Handled here, and only here: the ok button does not see it as well.
     KeyCode = 0;
+}
+
+void frmDate::GoLastDay() {
+    if (auto p = picked()) {
+        PickedDate =
+            Value(plain(p->m) + "/" + plain(builtins::daysInMonth(p->y, p->m)) + "/" + plain(p->y));
+        ShowMonth();
+    }
+}
+
+void frmDate::GoFirstDay() {
+    if (auto p = picked()) {
+        PickedDate = Value(plain(p->m) + "/1/" + plain(p->y));
+        ShowMonth();
+    }
 }
 
 void frmDate::lblDay_Click(int Index) {
@@ -213,15 +245,14 @@ void frmDate::lblDay_Click(int Index) {
     if (!p)
         return;
     int off = firstColumn(p->m, p->y);
-    lblDay(off + p->d - 1).setBorderStyle(0);
+    lblDay(off + p->d - 1).setBorderStyle(BorderStyle::None);
     PickedDate = Value(numberText(p->m) + "/" + day + "/" + numberText(p->y));
-    lblDay(off + int(builtins::leadingNumber(day)) - 1).setBorderStyle(1);
+    lblDay(off + int(builtins::leadingNumber(day)) - 1).setBorderStyle(BorderStyle::FixedSingle);
 }
 
 void frmDate::lblDay_DblClick(int Index) {
     lblDay_Click(Index);
-    PickedOK = Value(FlagTrue);
-    Close();
+    CloseWith(FlagTrue);
 }
 
 void frmDate::Image1_MouseDown(int, int, float, float) {
@@ -232,30 +263,13 @@ void frmDate::Image1_MouseUp(int Button, int, float X, float) {
     if (Button != forms::LeftButton)
         return;
     double x = X / forms::screen().twipsPerPixelX();
+    const StripButton* b = stripButtonAt(x);
+    if (!b)
+        return;
     int L = int(std::lround(Image1.left() / forms::screen().twipsPerPixelX()));
     int T = int(std::lround(Image1.top() / forms::screen().twipsPerPixelY()));
-    int code = 0;
-    sys::RECT r;
-    if (x < 21) {
-        r = {L, T, L + 21, T + 16};
-        code = 0;
-    } else if (x < 43) {
-        r = {L + 21, T, L + 42, T + 16};
-        code = 1;
-    } else if (x >= 85 && x < 131) {
-        r = {L + 85, T, L + 130, T + 16};
-        code = 2;
-    } else if (x >= 173 && x < 195) {
-        r = {L + 173, T, L + 194, T + 16};
-        code = 3;
-    } else if (x >= 195) {
-        r = {L + 195, T, L + 214, T + 16};
-        code = 4;
-    } else {
-        return;
-    }
-    sys::InvertRect(hDC(), r);
-    GoDate(code);
+    sys::InvertRect(hDC(), {L + b->first, T, L + b->invertRight, T + InvertedHeight});
+    GoDate(b->code);
     // Let the inverted button and the new month be seen before the strip is
     // repainted.
     forms::paintPending();
@@ -263,6 +277,5 @@ void frmDate::Image1_MouseUp(int Button, int, float X, float) {
 }
 
 void frmDate::Command1_Click() {
-    PickedOK = Value(FlagTrue);
-    Close();
+    CloseWith(FlagTrue);
 }

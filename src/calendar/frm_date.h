@@ -12,11 +12,11 @@ class frmDate final : public forms::Form {
   public:
     frmDate();
 
-    forms::Image& Image1;
-    forms::ControlArray<forms::Label>& lbl;
-    forms::ControlArray<forms::Line>& Line1;
-    forms::ControlArray<forms::Label>& lblDay;
-    forms::CommandButton& Command1;
+    forms::Image& Image1 = control<forms::Image>("Image1");              // the button strip
+    forms::ControlArray<forms::Label>& lbl = array<forms::Label>("lbl"); // weekday names
+    forms::ControlArray<forms::Line>& Line1 = array<forms::Line>("Line1");
+    forms::ControlArray<forms::Label>& lblDay = array<forms::Label>("lblDay");  // day cells
+    forms::CommandButton& Command1 = control<forms::CommandButton>("Command1"); // "ok"
 
     // Month and year last drawn into the grid; 0 before the first draw.
     int ShownMonth = 0;
@@ -28,14 +28,17 @@ class frmDate final : public forms::Form {
     void Form_KeyDown(int& KeyCode, int Shift) override;
     void ShowMonth();
     void GoDate(int code);
+    void GoLastDay();  // End
+    void GoFirstDay(); // Home
     void lblDay_Click(int Index);
     void lblDay_DblClick(int Index);
     void Image1_MouseDown(int Button, int Shift, float X, float Y);
     void Image1_MouseUp(int Button, int Shift, float X, float Y);
     void Command1_Click();
 
-    // Closes the picker with PickedOK as the caller set it.
+    // Closes the picker with PickedOK as the caller set it, or set to flag.
     void Close();
+    void CloseWith(int flag);
     bool settled_ = false;
 };
 

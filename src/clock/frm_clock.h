@@ -24,7 +24,7 @@ class FRM_Clock final : public forms::Form {
     FRM_Clock();
     ~FRM_Clock() override;
 
-    forms::Timer& Timer1;
+    forms::Timer& Timer1 = control<forms::Timer>("Timer1");
 
     // The line last printed.
     const std::string& display() const { return Display; }

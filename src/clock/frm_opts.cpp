@@ -35,16 +35,7 @@ constexpr std::array<forms::SystemColour, 5> DesktopParts = {
 
 } // namespace
 
-FRM_Opts::FRM_Opts()
-    : Form(FRM_OptsLayout()), Frame(array<forms::Frame>("Frame")),
-      CMB_Back(control<ComboBox>("CMB_Back")), CMB_Fore(control<ComboBox>("CMB_Fore")),
-      CHK_Date(control<CheckBox>("CHK_Date")), CHK_Time(control<CheckBox>("CHK_Time")),
-      CHK_Free(control<CheckBox>("CHK_Free")), CMB_Font(control<ComboBox>("CMB_Font")),
-      CMB_Size(control<ComboBox>("CMB_Size")), CHK_Alarm(control<CheckBox>("CHK_Alarm")),
-      TXT_Alarm(control<forms::TextBox>("TXT_Alarm")), CMB_AMPM(control<ComboBox>("CMB_AMPM")),
-      Label1(array<forms::Label>("Label1")), TXT_Message(control<forms::TextBox>("TXT_Message")),
-      BUT_OK(control<forms::CommandButton>("BUT_OK")),
-      Command4(control<forms::CommandButton>("Command4")) {
+FRM_Opts::FRM_Opts() : Form(FRM_OptsLayout()) {
     CHK_Date.onClick(&FRM_Opts::CHK_Date_Click);
     CHK_Time.onClick(&FRM_Opts::CHK_Time_Click);
     CHK_Free.onClick(&FRM_Opts::CHK_Free_Click);
@@ -83,13 +74,13 @@ void FRM_Opts::Form_Load() {
     ForeChosen = false;
 
     if (deskclock::isOn(ClockSettings.ShowDate))
-        CHK_Date.setValue(1);
+        CHK_Date.setValue(forms::CheckBox::Checked);
     if (deskclock::isOn(ClockSettings.ShowTime))
-        CHK_Time.setValue(1);
+        CHK_Time.setValue(forms::CheckBox::Checked);
     if (deskclock::isOn(ClockSettings.ShowFree))
-        CHK_Free.setValue(1);
+        CHK_Free.setValue(forms::CheckBox::Checked);
     if (deskclock::isOn(ClockSettings.AlarmOn))
-        CHK_Alarm.setValue(1);
+        CHK_Alarm.setValue(forms::CheckBox::Checked);
 
     CMB_AMPM.clear();
     CMB_AMPM.addItem("AM");
@@ -121,7 +112,7 @@ void FRM_Opts::Form_Load() {
 }
 
 void FRM_Opts::Form_KeyDown(int& KeyCode, int) {
-    if (KeyCode == 13) {
+    if (KeyCode == forms::KeyReturn) {
         KeyCode = 0;
         BUT_OK.press();
     }
@@ -170,7 +161,7 @@ void FRM_Opts::BUT_OK_Click() {
     if (deskclock::IsUsableFontSize(size))
         ClockSettings.ClockFontSize = static_cast<float>(size);
 
-    if (CHK_Alarm.value() == 1)
+    if (CHK_Alarm.value() == forms::CheckBox::Checked)
         ClockSettings.AlarmOn = deskclock::FlagOn;
     if (TXT_Alarm.text().empty() || builtins::leadingNumber(TXT_Alarm.text()) == 0)
         ClockSettings.AlarmOn = deskclock::FlagOff;
@@ -184,7 +175,7 @@ void FRM_Opts::BUT_OK_Click() {
         }
     }
     if (!deskclock::isOn(ClockSettings.AlarmOn))
-        CHK_Alarm.setValue(0);
+        CHK_Alarm.setValue(forms::CheckBox::Unchecked);
 
     unload();
 }

@@ -15,21 +15,22 @@ class FRM_Opts final : public forms::Form {
   public:
     FRM_Opts();
 
-    forms::ControlArray<forms::Frame>& Frame;
-    forms::ComboBox& CMB_Back;
-    forms::ComboBox& CMB_Fore;
-    forms::CheckBox& CHK_Date;
-    forms::CheckBox& CHK_Time;
-    forms::CheckBox& CHK_Free;
-    forms::ComboBox& CMB_Font;
-    forms::ComboBox& CMB_Size;
-    forms::CheckBox& CHK_Alarm;
-    forms::TextBox& TXT_Alarm;
-    forms::ComboBox& CMB_AMPM;
-    forms::ControlArray<forms::Label>& Label1;
-    forms::TextBox& TXT_Message;
-    forms::CommandButton& BUT_OK;
-    forms::CommandButton& Command4;
+    forms::ControlArray<forms::Frame>& Frame =
+        array<forms::Frame>("Frame"); // "Colors", "Display...", the hidden alarm
+    forms::ComboBox& CMB_Back = control<forms::ComboBox>("CMB_Back");
+    forms::ComboBox& CMB_Fore = control<forms::ComboBox>("CMB_Fore");
+    forms::CheckBox& CHK_Date = control<forms::CheckBox>("CHK_Date");
+    forms::CheckBox& CHK_Time = control<forms::CheckBox>("CHK_Time");
+    forms::CheckBox& CHK_Free = control<forms::CheckBox>("CHK_Free"); // "System resources free"
+    forms::ComboBox& CMB_Font = control<forms::ComboBox>("CMB_Font");
+    forms::ComboBox& CMB_Size = control<forms::ComboBox>("CMB_Size"); // the font size
+    forms::CheckBox& CHK_Alarm = control<forms::CheckBox>("CHK_Alarm");
+    forms::TextBox& TXT_Alarm = control<forms::TextBox>("TXT_Alarm");
+    forms::ComboBox& CMB_AMPM = control<forms::ComboBox>("CMB_AMPM");
+    forms::ControlArray<forms::Label>& Label1 = array<forms::Label>("Label1"); // "Message"
+    forms::TextBox& TXT_Message = control<forms::TextBox>("TXT_Message");
+    forms::CommandButton& BUT_OK = control<forms::CommandButton>("BUT_OK");     // "&Hide"
+    forms::CommandButton& Command4 = control<forms::CommandButton>("Command4"); // "Quit"
 
     static constexpr int ColourCount = 21;
     std::array<std::string, ColourCount> ColourName;

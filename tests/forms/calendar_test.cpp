@@ -41,7 +41,7 @@ class CalendarTest : public WindowTest {
     static std::vector<int> highlighted(Calendar& c) {
         std::vector<int> cells;
         for (int k = 0; k <= 41; ++k)
-            if (c.Zorv3d1(k).backStyle() != 0)
+            if (c.Zorv3d1(k).backStyle() != forms::BackStyle::Transparent)
                 cells.push_back(k);
         return cells;
     }

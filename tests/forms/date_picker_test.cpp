@@ -56,7 +56,7 @@ class PickerTest : public WindowTest {
     static int boxed(frmDate& f) {
         int found = -1;
         for (int k = 0; k <= 36; ++k)
-            if (f.lblDay(k).borderStyle() != 0)
+            if (f.lblDay(k).borderStyle() != forms::BorderStyle::None)
                 found = found == -1 ? k : -2;
         return found;
     }
@@ -175,13 +175,21 @@ struct StripCase {
 
 TEST_F(PickerTest, TheStripsButtonsByPixelColumn) {
     const StripCase cases[] = {
-        {10, Qt::LeftButton, "3/17/1993"},   // year back
-        {30, Qt::LeftButton, "2/17/1994"},   // month back
-        {60, Qt::LeftButton, "3/17/1994"},   // plain strip
-        {100, Qt::LeftButton, "6/5/2001"},   // today, without its time
-        {150, Qt::LeftButton, "3/17/1994"},  // plain strip
-        {180, Qt::LeftButton, "4/17/1994"},  // month on
-        {200, Qt::LeftButton, "3/17/1995"},  // year on
+        {10, Qt::LeftButton, "3/17/1993"}, // year back
+        {20, Qt::LeftButton, "3/17/1993"}, // its last column
+        {21, Qt::LeftButton, "2/17/1994"}, // month back from its first column
+        {42, Qt::LeftButton, "2/17/1994"}, // to its last
+        {43, Qt::LeftButton, "3/17/1994"}, // plain strip
+        {60, Qt::LeftButton, "3/17/1994"},
+        {84, Qt::LeftButton, "3/17/1994"},
+        {85, Qt::LeftButton, "6/5/2001"}, // today, without its time
+        {130, Qt::LeftButton, "6/5/2001"},
+        {131, Qt::LeftButton, "3/17/1994"}, // plain strip
+        {172, Qt::LeftButton, "3/17/1994"},
+        {173, Qt::LeftButton, "4/17/1994"}, // month on
+        {194, Qt::LeftButton, "4/17/1994"},
+        {195, Qt::LeftButton, "3/17/1995"}, // year on
+        {214, Qt::LeftButton, "3/17/1995"},
         {100, Qt::RightButton, "3/17/1994"}, // only the left button counts
         {200, Qt::RightButton, "3/17/1994"},
     };

@@ -33,7 +33,7 @@ const FormSpec& probeLayout() {
             {.kind = Kind::Label, .name = "Cell", .index = 0, .caption = "0", .left = 60, .top = 1300, .width = 300, .height = 225},
             {.kind = Kind::Label, .name = "Cell", .index = 1, .caption = "1", .left = 420, .top = 1300, .width = 300, .height = 225},
             {.kind = Kind::Timer, .name = "Tick", .interval = 0},
-            {.kind = Kind::ComboBox, .name = "SortedCombo", .left = 60, .top = 1600, .width = 1300, .height = 300, .tabIndex = 4, .style = 2, .sorted = true},
+            {.kind = Kind::ComboBox, .name = "SortedCombo", .left = 60, .top = 1600, .width = 1300, .height = 300, .tabIndex = 4, .style = ComboStyle::DropDownList, .sorted = true},
             {.kind = Kind::ListBox, .name = "SortedList", .left = 1500, .top = 1900, .width = 1400, .height = 450, .tabIndex = 5, .sorted = true},
         },
     };

@@ -90,14 +90,24 @@ template <typename T> void put(std::ostream& out, const T& v) {
 }
 
 template <typename T> void putQuoted(std::ostream& out, const T& v) {
-    if constexpr (std::is_enum_v<T>) {
-        put(out, v);
-    } else {
-        out << '"' << v << '"';
-    }
+    out << '"' << v << '"';
 }
 
 } // namespace
+
+std::string_view name(CalcEngine::Entry s) {
+    constexpr std::string_view names[] = {"", "NONE", "NUMS", "NEG", "OPS", "CE"};
+    return names[static_cast<int>(s)];
+}
+
+std::string_view name(CalcEngine::Op op) {
+    constexpr std::string_view names[] = {"", " ", "/", "+", "X", "-", "="};
+    return names[static_cast<int>(op)];
+}
+
+bool isOperator(CalcEngine::Op op) {
+    return op != CalcEngine::Op::Empty && op != CalcEngine::Op::Blank;
+}
 
 bool isOperator(std::string_view s) {
     for (std::string_view op : operators) {
@@ -289,9 +299,9 @@ std::string EngineState::variables() const {
     out << " OpCount=";
     put(out, OpCount);
     out << " EntryState=";
-    putQuoted(out, EntryState);
+    putQuoted(out, name(EntryState));
     out << " PendingOp=";
-    putQuoted(out, PendingOp);
+    putQuoted(out, name(PendingOp));
     out << " LastEntry=\"" << LastEntry << "\" Accumulator=" << describe(Accumulator)
         << " Operand=" << describe(Operand);
     return out.str();
@@ -329,10 +339,8 @@ std::vector<std::string> pressChecked(Calculator& calc, const Press& p) {
     const CalcEngine& e = calc.engine;
     const Recorder& out = calc.out;
     check(e.OpCount == 0 || e.OpCount == 1, "OpCount is 0 or 1 between keys");
-    check(e.EntryState == "NONE" || e.EntryState == "NUMS" || e.EntryState == "NEG" ||
-              e.EntryState == "OPS" || e.EntryState == "CE",
-          "EntryState is one of its five states");
-    check(e.PendingOp == " " || isOperator(e.PendingOp), "PendingOp is blank or an operator");
+    check(e.EntryState != CalcEngine::Entry::Empty, "EntryState is one of its five states");
+    check(e.PendingOp != CalcEngine::Op::Empty, "PendingOp is blank or an operator");
     check(e.OpCount == 0 || isOperator(e.PendingOp), "a taken operand has its operator");
     check(e.TraceOn == 0 || e.TraceOn == -1, "TraceOn is -1 or 0");
     check(e.DecimalOn == 0 || e.DecimalOn == -1, "DecimalOn is -1 or 0");
@@ -343,7 +351,7 @@ std::vector<std::string> pressChecked(Calculator& calc, const Press& p) {
     }
     check(out.otherMessages == 0, "the only message is the divide-by-zero one");
     if (out.messages != 0) {
-        check(p.key == Key::Operator && before.PendingOp == "/" && out.messages == 1,
+        check(p.key == Key::Operator && before.PendingOp == CalcEngine::Op::Divide && out.messages == 1,
               "the message comes from one operator key with / pending");
     }
     const bool outside = p.key == Key::Paste || p.key == Key::Drop;

@@ -46,6 +46,12 @@ struct Press {
 };
 
 bool isOperator(std::string_view s);
+bool isOperator(CalcEngine::Op op);
+
+// EntryState and PendingOp as the window's description writes them, in the
+// order of their enumerators; the zero values are empty.
+std::string_view name(CalcEngine::Entry s);
+std::string_view name(CalcEngine::Op op);
 
 // The presses a line of key tokens stands for; empty with `bad` set to the
 // first unknown token when there is one.

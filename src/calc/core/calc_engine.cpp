@@ -26,17 +26,32 @@ std::optional<double> inRange(double x) {
 
 } // namespace
 
+CalcEngine::Op CalcEngine::opOfKey(std::string_view op) {
+    struct Key {
+        std::string_view caption;
+        Op op;
+    };
+    static constexpr Key keys[] = {
+        {"/", Op::Divide},   {"+", Op::Add},    {"X", Op::Multiply},
+        {"-", Op::Subtract}, {"=", Op::Equals},
+    };
+    for (const Key& k : keys)
+        if (k.caption == op)
+            return k.op;
+    return Op::Blank;
+}
+
 void CalcEngine::initialise() {
     DecimalOn = False;
     OpCount = 0;
-    EntryState = "NONE";
-    PendingOp = " ";
+    EntryState = Entry::NONE;
+    PendingOp = Op::Blank;
 }
 
 void CalcEngine::digitKey(std::string_view digit) {
     std::string text = display_;
     std::int16_t decimalOn = DecimalOn;
-    if (EntryState != "NUMS") {
+    if (EntryState != Entry::NUMS) {
         text = ".";
         decimalOn = False;
     }
@@ -52,40 +67,40 @@ void CalcEngine::digitKey(std::string_view digit) {
         }
         text = text.substr(0, point) + std::string(digit) + ".";
     }
-    if (EntryState == "NEG") {
+    if (EntryState == Entry::NEG) {
         text = "-" + text;
     }
     display_ = std::move(text);
     DecimalOn = decimalOn;
-    EntryState = "NUMS";
+    EntryState = Entry::NUMS;
 }
 
 void CalcEngine::decimalKey() {
-    if (EntryState == "NEG") {
+    if (EntryState == Entry::NEG) {
         display_ = "-0.";
-    } else if (EntryState != "NUMS") {
+    } else if (EntryState != Entry::NUMS) {
         display_ = "0.";
     }
     // While a number is being typed a second "." changes nothing.
     DecimalOn = True;
-    EntryState = "NUMS";
+    EntryState = Entry::NUMS;
 }
 
 void CalcEngine::operatorKey(std::string_view op) {
     // Work on copies: a refused key must leave every variable as it was.
     const std::string lastEntry = display_;
     std::int16_t opCount = OpCount;
-    if (EntryState == "NUMS") {
+    if (EntryState == Entry::NUMS) {
         ++opCount;
     }
-    std::string entryState = EntryState;
+    Entry entryState = EntryState;
 
     switch (opCount) {
     case 0:
         // An operator before any number: a minus makes that number negative.
-        if (op == "-" && entryState != "NEG") {
+        if (op == "-" && entryState != Entry::NEG) {
             display_ = "-" + display_;
-            entryState = "NEG";
+            entryState = Entry::NEG;
         }
         if (isSet(TraceOn)) {
             trace(std::string(op));
@@ -98,9 +113,9 @@ void CalcEngine::operatorKey(std::string_view op) {
         Accumulator = Value(display_);
         // A minus right after another operator starts a negative number;
         // right after "=" it subtracts.
-        if (op == "-" && entryState != "NUMS" && PendingOp != "=") {
+        if (op == "-" && entryState != Entry::NUMS && PendingOp != Op::Equals) {
             display_ = "-";
-            entryState = "NEG";
+            entryState = Entry::NEG;
         }
         if (isSet(TraceOn)) {
             trace(display_);
@@ -135,16 +150,16 @@ void CalcEngine::operatorKey(std::string_view op) {
 
     LastEntry = lastEntry;
     OpCount = opCount;
-    EntryState = std::move(entryState);
+    EntryState = entryState;
     // A negative entry keeps the operator pressed before it pending.
-    if (EntryState != "NEG") {
-        EntryState = "OPS";
-        PendingOp = std::string(op);
+    if (EntryState != Entry::NEG) {
+        EntryState = Entry::OPS;
+        PendingOp = opOfKey(op);
     }
 }
 
 std::optional<Value> CalcEngine::applyPending(const Value& operand) const {
-    if (PendingOp == "+") {
+    if (PendingOp == Op::Add) {
         // Through LeadingNumber, so that two texts are added, not joined, and
         // a running value "-" counts as 0.
         const std::optional<double> left = builtins::leadingNumberInRange(Accumulator.toText());
@@ -154,18 +169,18 @@ std::optional<Value> CalcEngine::applyPending(const Value& operand) const {
         }
         return inRange(*left + *right);
     }
-    if (PendingOp == "=") {
+    if (PendingOp == Op::Equals) {
         // The number as typed starts a new chain.
         return operand;
     }
-    if (PendingOp != "-" && PendingOp != "X" && PendingOp != "/") {
+    if (PendingOp != Op::Subtract && PendingOp != Op::Multiply && PendingOp != Op::Divide) {
         return Accumulator;
     }
     const std::optional<double> right = operand.toNumber();
     if (!right) {
         return std::nullopt;
     }
-    if (PendingOp == "/" && *right == 0) {
+    if (PendingOp == Op::Divide && *right == 0) {
         // The key goes on after the message, with the running value kept.
         if (outputs_.showMessage) {
             outputs_.showMessage(divideByZeroText, divideByZeroType);
@@ -176,10 +191,10 @@ std::optional<Value> CalcEngine::applyPending(const Value& operand) const {
     if (!left) {
         return std::nullopt;
     }
-    if (PendingOp == "-") {
+    if (PendingOp == Op::Subtract) {
         return inRange(*left - *right);
     }
-    if (PendingOp == "X") {
+    if (PendingOp == Op::Multiply) {
         return inRange(*left * *right);
     }
     return inRange(*left / *right);
@@ -191,8 +206,8 @@ void CalcEngine::clearAll() {
     Operand = 0;
     DecimalOn = False;
     OpCount = 0;
-    EntryState = "NONE";
-    PendingOp = " ";
+    EntryState = Entry::NONE;
+    PendingOp = Op::Blank;
     if (isSet(TraceOn)) {
         trace("Clear all");
         trace(display_);
@@ -204,7 +219,7 @@ void CalcEngine::clearEntry() {
     // The pending operation survives and continues with the next number.
     display_ = "0.";
     DecimalOn = False;
-    EntryState = "CE";
+    EntryState = Entry::CE;
 }
 
 void CalcEngine::squareKey() {
@@ -238,7 +253,7 @@ void CalcEngine::showFunctionResult(std::optional<double> x) {
 
 void CalcEngine::dropOnDisplay(std::string text) {
     display_ = std::move(text);
-    EntryState = "NUMS";
+    EntryState = Entry::NUMS;
 }
 
 void CalcEngine::trace(const std::string& line) const {

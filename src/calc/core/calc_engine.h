@@ -38,8 +38,23 @@ class CalcEngine {
         std::function<void(const std::string& line)> appendTrace; // List2.AddItem
         std::function<void()> selectLastTrace;                    // List2.ListIndex = ListCount - 1
         std::function<void(const std::string& text, int type)> showMessage; // modal MsgBox
-        std::function<void()> beep; // the warning beep, MessageBeep(48)
+        std::function<void()> beep;                                         // the warning beep
     };
+
+    // Where the entry stands. Empty is the zero value, before initialise().
+    enum class Entry {
+        Empty,
+        NONE, // no number entered since the last clear
+        NUMS, // a number is being typed
+        NEG,  // a minus waits for the number it makes negative
+        OPS,  // an operator key was the last key
+        CE,   // the entry was cleared; the pending operation survives
+    };
+    // The operator waiting to be applied: Blank (" ") before any, else the
+    // operator key pressed last. Empty is the zero value, before initialise().
+    enum class Op { Empty, Blank, Divide, Add, Multiply, Subtract, Equals };
+    // The operator of an operator key's caption; Blank for any other text.
+    static Op opOfKey(std::string_view op);
 
     static constexpr const char* divideByZeroText = "Can't divide by zero";
     static constexpr int divideByZeroType = 48; // OK button, exclamation icon
@@ -77,11 +92,11 @@ class CalcEngine {
     // non-zero value counts as set. Public so that the window's handlers
     // and tests read them by the names the handlers use; the operations
     // above are what changes them.
-    std::int16_t TraceOn = 0;    // trace lines go to List2
-    std::int16_t DecimalOn = 0;  // a "." was typed in this entry: digits append
-    std::int16_t OpCount = 0;    // 0 no number yet, 1 first operand taken, 2 second one complete
-    std::string EntryState;      // "NONE", "NUMS", "NEG", "OPS" or "CE"
-    std::string PendingOp;       // operator waiting to be applied, " " before any
+    std::int16_t TraceOn = 0;   // trace lines go to List2
+    std::int16_t DecimalOn = 0; // a "." was typed in this entry: digits append
+    std::int16_t OpCount = 0;   // 0 no number yet, 1 first operand taken, 2 second one complete
+    Entry EntryState = Entry::Empty;
+    Op PendingOp = Op::Empty;
     std::string LastEntry;       // display saved by every operator key
     platform::Value Accumulator; // the running value
     platform::Value Operand;     // right-hand side of the operation being applied

@@ -284,7 +284,7 @@ Label::Label(Form& form, const ControlSpec& s)
     : Control(form, s, new detail::LabelWidget(*this, containerFor(form, s))), caption_(s.caption),
       alignment_(s.alignment), borderStyle_(s.borderStyle), backStyle_(s.backStyle) {
     widget_->setFocusPolicy(Qt::NoFocus);
-    if (backStyle_ == 0)
+    if (backStyle_ == BackStyle::Transparent)
         widget_->setAttribute(Qt::WA_TranslucentBackground);
     move(s.left, s.top, s.width, s.height);
     applyPalette();
@@ -304,18 +304,18 @@ void Label::setAlignment(int a) {
     widget_->update();
 }
 
-void Label::setBorderStyle(int b) {
+void Label::setBorderStyle(BorderStyle b) {
     if (b == borderStyle_)
         return;
     borderStyle_ = b;
     widget_->update();
 }
 
-void Label::setBackStyle(int b) {
+void Label::setBackStyle(BackStyle b) {
     if (b == backStyle_)
         return;
     backStyle_ = b;
-    widget_->setAttribute(Qt::WA_TranslucentBackground, b == 0);
+    widget_->setAttribute(Qt::WA_TranslucentBackground, b == BackStyle::Transparent);
     widget_->update();
 }
 
@@ -558,11 +558,11 @@ std::string ListBox::text() const {
 ComboBox::ComboBox(Form& form, const ControlSpec& s)
     : Control(form, s, new QComboBox(containerFor(form, s))), style_(s.style), sorted_(s.sorted) {
     auto* c = static_cast<QComboBox*>(widget_);
-    c->setEditable(style_ == 0);
+    c->setEditable(style_ == ComboStyle::DropDown);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setFocusPolicy(Qt::StrongFocus);
     c->setMaxVisibleItems(12);
-    if (style_ == 0) {
+    if (style_ == ComboStyle::DropDown) {
         c->setEditText(qs(s.caption));
         QObject::connect(c, &QComboBox::editTextChanged, c, [this] { raiseChange(); });
     }
@@ -587,7 +587,7 @@ void ComboBox::addItem(const std::string& item) {
         c->setCurrentIndex(-1);
     else
         c->setCurrentIndex(selected >= at ? selected + 1 : selected);
-    if (style_ == 0)
+    if (style_ == ComboStyle::DropDown)
         c->setEditText(keep);
 }
 
@@ -598,7 +598,7 @@ bool ComboBox::removeItem(int index) {
     QSignalBlocker block(c);
     QString keep = c->currentText();
     c->removeItem(index);
-    if (style_ == 0)
+    if (style_ == ComboStyle::DropDown)
         c->setEditText(keep);
     return true;
 }
@@ -608,7 +608,7 @@ void ComboBox::clear() {
     QSignalBlocker block(c);
     QString keep = c->currentText();
     c->clear();
-    if (style_ == 0)
+    if (style_ == ComboStyle::DropDown)
         c->setEditText(keep);
 }
 
@@ -643,7 +643,7 @@ std::string ComboBox::text() const {
 
 void ComboBox::setText(const std::string& t) {
     auto* c = static_cast<QComboBox*>(widget_);
-    if (style_ == 0) {
+    if (style_ == ComboStyle::DropDown) {
         c->setEditText(qs(t));
         return;
     }

@@ -30,6 +30,23 @@ enum { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
 enum { ShiftMask = 1, CtrlMask = 2, AltMask = 4 };
 // Drag actions.
 enum { DragCancel = 0, DragBegin = 1, DragEnd = 2 };
+// Key codes as KeyDown handlers receive them; a letter key's code is its
+// capital ('C'), a digit key's its digit.
+enum KeyCode : int {
+    KeyReturn = 13, // Enter, the keypad's too
+    KeyEscape = 27,
+    KeyPageUp = 33,
+    KeyPageDown = 34,
+    KeyEnd = 35,
+    KeyHome = 36,
+    KeyLeft = 37,
+    KeyUp = 38,
+    KeyRight = 39,
+    KeyDown = 40,
+    KeyDelete = 46,
+    KeySeparator = 108, // the keypad's decimal key where the keyboard layout types ","
+    KeyDecimal = 110,   // the keypad's decimal key where it types "."
+};
 
 // A picture: an icon, bitmap or drag pointer. Copies share the pixels.
 class Picture {
@@ -202,16 +219,16 @@ class Label final : public Control {
     void setText(const std::string& t) override { setCaption(t); }
     int alignment() const { return alignment_; }
     void setAlignment(int a);
-    int borderStyle() const { return borderStyle_; }
-    void setBorderStyle(int b);
-    int backStyle() const { return backStyle_; }
-    void setBackStyle(int b); // 0 transparent, 1 opaque
+    BorderStyle borderStyle() const { return borderStyle_; }
+    void setBorderStyle(BorderStyle b);
+    BackStyle backStyle() const { return backStyle_; }
+    void setBackStyle(BackStyle b);
 
   private:
     std::string caption_;
     int alignment_;
-    int borderStyle_;
-    int backStyle_;
+    BorderStyle borderStyle_;
+    BackStyle backStyle_;
 };
 
 class TextBox final : public Control {
@@ -274,17 +291,18 @@ class ComboBox final : public Control {
     std::string list(int index) const;
     std::string text() const override;
     void setText(const std::string& t) override;
-    int style() const { return style_; }
+    ComboStyle style() const { return style_; }
 
   private:
-    int style_;
+    ComboStyle style_;
     bool sorted_;
 };
 
 class CheckBox final : public Control {
   public:
     CheckBox(Form& form, const ControlSpec& row);
-    int value() const;    // 0 cleared, 1 checked
+    enum : int { Unchecked = 0, Checked = 1 };
+    int value() const;    // Unchecked or Checked
     void setValue(int v); // raises Click when the value changes
     std::string caption() const;
     void setCaption(const std::string& c);

@@ -199,7 +199,7 @@ Menu& Form::menu(std::string_view name) {
     missing(name);
 }
 
-void Form::show(int mode) {
+void Form::show(ShowMode mode) {
     if (!alive_)
         return;
     if (mode == Modal)

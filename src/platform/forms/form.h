@@ -1,7 +1,11 @@
 // Base class of every window. A window module derives from Form, passes its
-// layout table to the constructor, binds its controls by name and overrides the
-// Form_ events it handles. One instance per class lives while the window is
-// loaded (see engine.h: forms::form<T>()).
+// layout table to the constructor, binds each control once by its layout name
+// as the initialiser of its member:
+//
+//     forms::CommandButton& Command10 = control<forms::CommandButton>("Command10"); // "sq"
+//
+// and overrides the Form_ events it handles. One instance per class lives
+// while the window is loaded (see engine.h: forms::form<T>()).
 #pragma once
 
 #include "platform/forms/controls.h"
@@ -39,7 +43,7 @@ class Form {
 
     const std::string& name() const { return layout_.name; }
 
-    void show(int mode = Modeless);
+    void show(ShowMode mode = Modeless);
     void hide();
     void unload(); // runs Form_Unload(Cancel); then the window and its state go
     bool visible() const;
@@ -107,6 +111,8 @@ class Form {
     void raiseDragDrop(Control& source, float x, float y);
 
   protected:
+    // The control, control array or menu of that name in the layout; a name
+    // the layout lacks throws std::logic_error.
     template <class T> T& control(std::string_view name) {
         auto* c = dynamic_cast<T*>(findControl(name));
         if (!c)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ enum class Border {
 
 enum Align { AlignLeft = 0, AlignRight = 1, AlignCenter = 2 };
 
+// A label's frame: none, or a single line around it.
+enum class BorderStyle { None = 0, FixedSingle = 1 };
+// A label's background: see-through, or filled with its back colour.
+enum class BackStyle { Transparent = 0, Opaque = 1 };
+// A combo box: an editable drop-down, or a drop-down list to choose from only.
+enum class ComboStyle { DropDown = 0, DropDownList = 2 };
+
 struct FontSpec {
     std::string name; // empty: the window's font
     double size = 0;  // points
@@ -64,17 +72,34 @@ struct ControlSpec {
     std::optional<Colour> foreColor = {};
     FontSpec font = {};
     int alignment = AlignLeft;
-    int borderStyle = 0;    // 1: single line
-    int backStyle = 1;      // 0: transparent
-    bool multiLine = false; // text box
-    int style = 0;          // combo box: 0 editable drop-down, 2 drop-down list
-    bool sorted = false;    // list and combo box
+    BorderStyle borderStyle = BorderStyle::None;
+    BackStyle backStyle = BackStyle::Opaque;
+    bool multiLine = false;                                                // text box
+    ComboStyle style = ComboStyle::DropDown;                               // combo box
+    bool sorted = false;                                                   // list and combo box
     int min = 0, max = 32767, smallChange = 1, largeChange = 1, value = 0; // scroll bar
     int interval = 0;                                                      // timer, ms
     bool timerEnabled = true;
     std::string picture = {};  // icon resource name, e.g. "hand_page"
     std::string dragIcon = {}; // icon resource name
 };
+
+// Rows of a control array laid out by one rule: rule(k) is element k's row.
+template <class Rule> std::vector<ControlSpec> arrayRows(int count, Rule rule) {
+    std::vector<ControlSpec> rows;
+    rows.reserve(count);
+    for (int k = 0; k < count; ++k)
+        rows.push_back(rule(k));
+    return rows;
+}
+
+// Blocks of rows one after the other, in layout order.
+inline std::vector<ControlSpec> joinRows(std::initializer_list<std::vector<ControlSpec>> blocks) {
+    std::vector<ControlSpec> rows;
+    for (const auto& b : blocks)
+        rows.insert(rows.end(), b.begin(), b.end());
+    return rows;
+}
 
 struct MenuSpec {
     std::string name;

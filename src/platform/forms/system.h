@@ -40,7 +40,8 @@ void ReleaseCapture();
 // found it.
 void GetCursorPos(POINTAPI& point);
 
-// Percentage (0-100) of memory still available.
+// Percentage (0-100) of memory still available; every kind reads the same.
+inline constexpr int GFSR_SYSTEMRESOURCES = 0;
 int GetFreeSystemResources(int kind);
 // Tests install a fixed percentage; an empty function restores the real one.
 void setFreeResourcesSource(std::function<int()> source);

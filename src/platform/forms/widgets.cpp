@@ -309,9 +309,9 @@ void Surface::mouseDoubleClickEvent(QMouseEvent* e) {
 void LabelWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QRect r = rect();
-    if (c_.backStyle() != 0)
+    if (c_.backStyle() == BackStyle::Opaque)
         p.fillRect(r, qtColour(c_.backColor()));
-    if (c_.borderStyle() == 1) {
+    if (c_.borderStyle() == BorderStyle::FixedSingle) {
         p.setPen(Qt::black);
         p.drawRect(r.adjusted(0, 0, -1, -1));
         r.adjust(1, 1, -1, -1);
