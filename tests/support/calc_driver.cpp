@@ -351,7 +351,8 @@ std::vector<std::string> pressChecked(Calculator& calc, const Press& p) {
     }
     check(out.otherMessages == 0, "the only message is the divide-by-zero one");
     if (out.messages != 0) {
-        check(p.key == Key::Operator && before.PendingOp == CalcEngine::Op::Divide && out.messages == 1,
+        check(p.key == Key::Operator && before.PendingOp == CalcEngine::Op::Divide &&
+                  out.messages == 1,
               "the message comes from one operator key with / pending");
     }
     const bool outside = p.key == Key::Paste || p.key == Key::Drop;
