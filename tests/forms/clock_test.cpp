@@ -283,6 +283,16 @@ TEST_F(ClockTest, DraggingKeepsTheGrabPointAndTheDropIsSaved) {
     EXPECT_EQ(ini(), expectedFile(445 * 15, -20 * 15));
 }
 
+// SIGTERM to a program whose user-interface thread never takes the request:
+// the signal thread's last words end it.
+[[noreturn]] static void endBySignalWhileBusy() {
+    sys::blockEndSignals();
+    sys::EndSignals ending({.askToEnd = [] {}, .exitStatus = 0, .grace = 20ms});
+    ::kill(::getpid(), SIGTERM);
+    for (;;)
+        ::pause();
+}
+
 // A signal that finds the user-interface thread busy (it never takes the
 // request) still saves what the clock shows: its place after a drag and what
 // the setup window changed since the last save.
@@ -294,15 +304,7 @@ TEST_F(ClockTest, AnEndingSignalThatFindsTheProgramBusySavesWhatTheClockLastShow
     pointer(c, {100, 300}, &Form::raiseMouseMove, LeftButton);
     o.CHK_Date.setValue(1); // the last event: one of the setup window's
     std::filesystem::remove(iniPath());
-    EXPECT_EXIT(
-        {
-            sys::blockEndSignals();
-            sys::EndSignals ending({.askToEnd = [] {}, .exitStatus = 0, .grace = 20ms});
-            ::kill(::getpid(), SIGTERM);
-            for (;;)
-                ::pause();
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(endBySignalWhileBusy(), testing::ExitedWithCode(0), "");
     EXPECT_EQ(ini(), "[Position]\nTop=" + std::to_string(295 * 15) +
                          "\nLeft=" + std::to_string(70 * 15) +
                          "\n[Colour]\nBackground=12632256\nForeground=0\n[Options]\nDate=1\nTime=1"
@@ -315,15 +317,7 @@ TEST_F(ClockTest, AfterEndAnEndingSignalSavesNothing) {
     pointer(c, {230, 105}, &Form::raiseMouseDown, LeftButton);
     pointer(c, {100, 300}, &Form::raiseMouseMove, LeftButton);
     forms::end();
-    EXPECT_EXIT(
-        {
-            sys::blockEndSignals();
-            sys::EndSignals ending({.askToEnd = [] {}, .exitStatus = 0, .grace = 20ms});
-            ::kill(::getpid(), SIGTERM);
-            for (;;)
-                ::pause();
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(endBySignalWhileBusy(), testing::ExitedWithCode(0), "");
     EXPECT_FALSE(ini());
 }
 
