@@ -32,21 +32,21 @@ def layer(path):
 
 def faults(path):
     kind, module = layer(path)
-    for spec in INCLUDE.findall(path.read_text(encoding="utf-8")):
-        name = spec[1:-1]
-        if spec.startswith("<"):
-            if QT_OR_X.fullmatch(spec) and kind not in ("engine", "program"):
-                yield f"a {kind} file includes {spec}"
-            elif QT_OR_X.fullmatch(spec) and kind == "program" and path.name != "main.cpp":
-                yield f"only main.cpp of the program includes {spec}"
+    for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+        name = included[1:-1]
+        if included.startswith("<"):
+            if QT_OR_X.fullmatch(included) and kind not in ("engine", "program"):
+                yield f"a {kind} file includes {included}"
+            elif QT_OR_X.fullmatch(included) and kind == "program" and path.name != "main.cpp":
+                yield f"only main.cpp of the program includes {included}"
             continue
         if kind == "runtime" and not name.startswith("runtime/"):
-            yield f"the runtime includes {spec}"
+            yield f"the runtime includes {included}"
         if kind == "core" and not (name.startswith("runtime/") or name.startswith(f"{module}/core/")):
-            yield f"the core of {module} includes {spec}"
+            yield f"the core of {module} includes {included}"
         if kind in ("window module", "public engine") and name.startswith("platform/forms/") \
                 and name.removeprefix("platform/forms/") not in PUBLIC_ENGINE:
-            yield f"a {kind} file includes the engine's own {spec}"
+            yield f"a {kind} file includes the engine's own {included}"
 
 
 bad = [f"{p.relative_to(root)}: {f}" for p in sorted(src.rglob("*"))
