@@ -38,6 +38,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef MARNE_VERSION
@@ -155,33 +156,31 @@ bool optionValue(const std::string& name, int argc, char** argv, int& i,
     return false;
 }
 
-// Digits only, no sign or blank: what a script means by a number of seconds.
-std::optional<int> readSeconds(const std::string& text) {
-    int n = 0;
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+// Digits of `base` only (10 or 16), no sign or blank, that T holds.
+template <typename T> std::optional<T> readDigits(std::string_view digits, int base) {
+    const auto isDigit = [base](unsigned char c) {
+        return base == 16 ? std::isxdigit(c) : std::isdigit(c);
+    };
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit))
         return std::nullopt;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (error != std::errc() || end != text.data() + text.size() || n < 1)
+    T n = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), n, base);
+    if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
     return n;
+}
+
+// What a script means by a number of seconds.
+std::optional<int> readSeconds(const std::string& text) {
+    const auto n = readDigits<int>(text, 10);
+    return n && *n >= 1 ? n : std::nullopt;
 }
 
 // An X window id as xdotool (decimal) and xwininfo or xprop (0x hex) print it.
 std::optional<std::uint32_t> readWindowId(const std::string& text) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string digits = hex ? text.substr(2) : text;
-    const auto isDigit = [hex](unsigned char c) {
-        return hex ? std::isxdigit(c) : std::isdigit(c);
-    };
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit))
-        return std::nullopt;
-    std::uint32_t id = 0;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), id, hex ? 16 : 10);
-    if (error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return id;
+    return readDigits<std::uint32_t>(std::string_view(text).substr(hex ? 2 : 0), hex ? 16 : 10);
 }
 
 std::string needs(const std::string& option, const char* what,
@@ -385,15 +384,12 @@ void attachPicker(const Options& o) {
     }
 }
 
-// The date picker as a dialog for scripts: the accepted date on stdout.
-int pickDate(const Options& o) {
-    const auto given = o.pickDateGiven ? commandLineDate(o.pickDateArg) : std::nullopt;
-    if (o.pickDateGiven && !given)
-        return notADate(o.pickDateArg);
+// The date picker as a dialog for scripts, starting on DATE when given (read
+// by commandLineDate): the accepted date on stdout.
+int pickDate(const Options& o, std::optional<double> given) {
     platform::Value start =
-        o.pickDateGiven
-            ? platform::Value::date(*given)
-            : platform::Value(builtins::formatValue(builtins::now(), "m/d/yyyy").value_or(""));
+        given ? platform::Value::date(*given)
+              : platform::Value(builtins::formatValue(builtins::now(), "m/d/yyyy").value_or(""));
     if (o.attach)
         attachPicker(o);
     bool timedOut = false;
@@ -445,7 +441,8 @@ int main(int argc, char** argv) {
         return exit_status::Success;
     }
     // Told before any display is needed.
-    if (o.pickDateGiven && !commandLineDate(o.pickDateArg))
+    const auto given = o.pickDateGiven ? commandLineDate(o.pickDateArg) : std::nullopt;
+    if (o.pickDateGiven && !given)
         return notADate(o.pickDateArg);
     // No question is asked whose answer has nowhere to go.
     if (o.pickDate && stdoutClosed)
@@ -493,13 +490,14 @@ int main(int argc, char** argv) {
     // A logout, kill, Ctrl+C or Ctrl+\ ends the program as closing its windows
     // would: every window unloads through its handlers, the picker cancels.
     sys::EndSignals endSignals(
-        {.askToEnd = forms::terminateSoon, .exitStatus = o.pickDate ? 1 : 0});
+        {.askToEnd = forms::terminateSoon,
+         .exitStatus = o.pickDate ? exit_status::Cancelled : exit_status::Success});
     if (o.pickDate)
-        return pickDate(o);
+        return pickDate(o, given);
 
     if (o.clock && !ClaimClockFolder()) {
         forms::shutdown();
-        return 0; // the running clock has been asked forward
+        return exit_status::Success; // the running clock has been asked forward
     }
     if (o.clock)
         forms::form<FRM_Clock>().show();

@@ -43,7 +43,7 @@ bool ClaimClockFolder() {
            folderlock::Outcome::HeldElsewhere;
 }
 
-FRM_Clock::FRM_Clock() : Form(FRM_ClockLayout()), Timer1(control<forms::Timer>("Timer1")) {
+FRM_Clock::FRM_Clock() : Form(FRM_ClockLayout()) {
     Timer1.onTimer(&FRM_Clock::Timer1_Timer);
 }
 

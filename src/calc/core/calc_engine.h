@@ -9,7 +9,7 @@
 // it, an operator key reads it, applies the operator pressed before it to
 // the running value and writes the result back. Evaluation is strictly left
 // to right. Numbers travel as display text and become numbers only when
-// computed with, through the mixed values and built-ins of platform/.
+// computed with, through the mixed values and built-ins of runtime/.
 //
 // The window owns the controls; after each key it copies display() into
 // Readout. Paste and drops write the display from outside through

@@ -5,7 +5,7 @@
 //   CLOCK.INI --ReadSettings--> ClockSettings + ClockPosition --> FRM_Clock
 //   FRM_Opts edits ClockSettings; FRM_Clock --SaveSettings--> CLOCK.INI
 //
-// All file access goes through the profile functions (platform/profile.h).
+// All file access goes through the profile functions (runtime/profile.h).
 // The alarm fields live in memory only and are never written. Plain C++, no
 // Qt, so the file handling is tested without a window.
 #pragma once
@@ -120,9 +120,9 @@ std::error_code SaveSettings(const std::filesystem::path& iniFile,
                              const ClockSettingsRecord& settings, ClockPosition position);
 
 // The line that tells the user a save failed:
-// "marne: cannot save settings to PATH: REASON", control characters in the
-// path written as escapes ("\n", "\x1b") so that the line stays one line and
-// cannot drive the terminal.
+// "marne: cannot save settings to PATH: REASON", path and reason written as
+// messages::printable does ("\x0a" for a line break), so that the line stays
+// one line and cannot drive the terminal.
 std::string SaveFailureMessage(const std::filesystem::path& iniFile, std::error_code reason);
 
 } // namespace deskclock
