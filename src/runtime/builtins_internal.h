@@ -3,6 +3,8 @@
 // arithmetic, which formatting uses as well.
 #pragma once
 
+#include "runtime/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -11,20 +13,10 @@
 
 namespace builtins::detail {
 
-inline bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-inline bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-inline char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-inline bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
-}
+using ascii::equalsNoCase;
+using ascii::isBlank;
+using ascii::isDigit;
+using ascii::lower;
 
 inline std::size_t skipBlanks(std::string_view s, std::size_t i) {
     while (i < s.size() && isBlank(s[i])) {

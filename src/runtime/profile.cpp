@@ -1,5 +1,7 @@
 #include "runtime/profile.h"
 
+#include "runtime/ascii.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -21,9 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+using ascii::isBlank;
 
 std::string_view trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
@@ -34,15 +34,6 @@ std::string_view trim(std::string_view s) {
         --e;
     }
     return s.substr(b, e - b);
-}
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Where one section/key lives in the file's text, or where it would go.
@@ -75,7 +66,7 @@ Lookup lookup(std::string_view text, std::string_view section, std::string_view 
         if (!content.empty() && content[0] == '[') {
             const std::size_t close = content.find(']');
             if (close != std::string_view::npos) {
-                inSection = sameName(trim(content.substr(1, close - 1)), section);
+                inSection = ascii::equalsNoCase(trim(content.substr(1, close - 1)), section);
                 inFirstSection = inSection && !result.sectionFound;
                 if (inFirstSection) {
                     result.sectionFound = true;
@@ -85,7 +76,7 @@ Lookup lookup(std::string_view text, std::string_view section, std::string_view 
         } else if (inSection && !content.empty() && content[0] != ';') {
             const std::size_t eq = line.find('=');
             if (eq != std::string_view::npos) {
-                if (sameName(trim(line.substr(0, eq)), key)) {
+                if (ascii::equalsNoCase(trim(line.substr(0, eq)), key)) {
                     const std::string_view after = line.substr(eq + 1);
                     const std::string_view value = trim(after);
                     result.found = true;
@@ -192,7 +183,7 @@ int integerOf(std::string_view v) {
     }
     long long n = 0;
     for (const char c : v) {
-        if (c < '0' || c > '9') {
+        if (!ascii::isDigit(c)) {
             break;
         }
         n = std::min(n * 10 + (c - '0'), static_cast<long long>(INT_MAX) + 1);
@@ -236,7 +227,7 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) {
         return false;
     }
     const std::string_view digits = name.substr(prefix.size());
-    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(digits.begin(), digits.end(), ascii::isDigit);
 }
 
 void removeStaleTemporariesBeside(const fs::path& target) {
