@@ -9,13 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
+#include "platform/forms/x11.h"
 #endif
 
 namespace forms::detail {
@@ -55,10 +54,8 @@ std::uint32_t nativeId(const QWidget& w) {
     return static_cast<std::uint32_t>(win->winId());
 }
 
-xcb_connection_t* connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
+using x11::connection;
+using x11::property;
 
 struct Atoms {
     xcb_atom_t supportingCheck, supported, frameExtents, requestFrameExtents, motifHints;
@@ -66,35 +63,12 @@ struct Atoms {
 
 const Atoms& atoms(xcb_connection_t* c) {
     static const Atoms a = [c] {
-        const char* names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS",
-                               "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS"};
-        xcb_intern_atom_cookie_t cookies[5];
-        for (int i = 0; i < 5; ++i)
-            cookies[i] = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(names[i])), names[i]);
-        xcb_atom_t found[5] = {};
-        for (int i = 0; i < 5; ++i)
-            if (auto* r = xcb_intern_atom_reply(c, cookies[i], nullptr)) {
-                found[i] = r->atom;
-                std::free(r);
-            }
+        const auto found =
+            x11::atoms(c, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS",
+                           "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS"});
         return Atoms{found[0], found[1], found[2], found[3], found[4]};
     }();
     return a;
-}
-
-// A property of 32-bit items; empty when the window has none of that type.
-std::vector<std::uint32_t> property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name,
-                                    xcb_atom_t type, std::uint32_t items) {
-    std::vector<std::uint32_t> out;
-    auto cookie = xcb_get_property(c, 0, w, name, type, 0, items);
-    if (auto* r = xcb_get_property_reply(c, cookie, nullptr)) {
-        if (r->type == type && r->format == 32) {
-            auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
-            out.assign(v, v + xcb_get_property_value_length(r) / 4);
-        }
-        std::free(r);
-    }
-    return out;
 }
 
 std::optional<QMargins> readExtents(xcb_connection_t* c, xcb_window_t w) {
@@ -177,13 +151,12 @@ FormWindow* formWindowOf(xcb_window_t id) {
 
 class Watch final : public QAbstractNativeEventFilter {
   public:
+    explicit Watch(xcb_connection_t* c) : c_(c) {}
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
             return false;
         auto* e = static_cast<xcb_generic_event_t*>(message);
-        xcb_connection_t* c = connection();
-        if (!c)
-            return false;
+        xcb_connection_t* c = c_;
         switch (e->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
@@ -207,6 +180,9 @@ class Watch final : public QAbstractNativeEventFilter {
         }
         return false;
     }
+
+  private:
+    xcb_connection_t* c_;
 };
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
@@ -299,10 +275,11 @@ void prepareToMap(FormWindow& w) {
 void watchWindowManager() {
 #if QT_CONFIG(xcb)
     static bool installed = false;
-    if (installed || !connection())
+    xcb_connection_t* c = connection();
+    if (installed || !c)
         return;
     installed = true;
-    static Watch watch;
+    static Watch watch(c);
     qApp->installNativeEventFilter(&watch);
 #endif
 }
