@@ -267,6 +267,12 @@ void describeTitleBar(FormWindow& w) {
 #endif
 }
 
+void setFlagsInPlace(FormWindow& w, Qt::WindowFlags flags) {
+    w.overrideWindowFlags(flags);
+    w.windowHandle()->setFlags(flags);
+    describeTitleBar(w);
+}
+
 void prepareToMap(FormWindow& w) {
     frameExtents(w);
     describeTitleBar(w);
