@@ -1,6 +1,7 @@
 // Frame extents and title bar hints over X11 (xcb on Qt's own connection).
 #include "platform/forms/window_manager.h"
 #include "platform/forms/widgets.h"
+#include "platform/forms/x11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -12,10 +13,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-#if QT_CONFIG(xcb)
-#include "platform/forms/x11.h"
-#endif
 
 namespace forms::detail {
 
@@ -38,8 +35,6 @@ void setExtents(FormWindow& w, const QMargins& m) {
     if (m != old && w.placedAt && w.geometry().topLeft() == *w.placedAt)
         placeFrame(w, *w.placedAt - QPoint(old.left(), old.top()));
 }
-
-#if QT_CONFIG(xcb)
 
 // A manager answers a frame request at once (openbox and IceWM within two
 // milliseconds); one that says it supports the request and stays silent costs
@@ -202,20 +197,15 @@ enum : std::uint32_t {
     DecorMaximize = 1u << 6,
 };
 
-#endif // QT_CONFIG(xcb)
-
 } // namespace
 
 QMargins frameExtents(FormWindow& w) {
     if (w.extents)
         return *w.extents;
     QMargins m;
-#if QT_CONFIG(xcb)
-    if (xcb_connection_t* c = connection())
+    if (xcb_connection_t* c = connection()) {
         m = learnExtents(c, w);
-    else
-#endif
-    {
+    } else {
         w.winId();
         m = w.windowHandle()->frameMargins();
     }
@@ -233,7 +223,6 @@ void placeFrame(FormWindow& w, QPoint frameTopLeft) {
 }
 
 void describeTitleBar(FormWindow& w) {
-#if QT_CONFIG(xcb)
     xcb_connection_t* c = connection();
     const std::uint32_t id = nativeId(w);
     if (!c || !id || !w.titleBar.framed)
@@ -262,9 +251,6 @@ void describeTitleBar(FormWindow& w) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
     xcb_flush(c);
     w.describedWindow = id;
-#else
-    (void)w;
-#endif
 }
 
 void setFlagsInPlace(FormWindow& w, Qt::WindowFlags flags) {
@@ -279,7 +265,6 @@ void prepareToMap(FormWindow& w) {
 }
 
 void watchWindowManager() {
-#if QT_CONFIG(xcb)
     static bool installed = false;
     xcb_connection_t* c = connection();
     if (installed || !c)
@@ -287,7 +272,6 @@ void watchWindowManager() {
     installed = true;
     static Watch watch(c);
     qApp->installNativeEventFilter(&watch);
-#endif
 }
 
 } // namespace forms::detail
