@@ -1,12 +1,10 @@
 #include "platform/forms/display.h"
+#include "platform/forms/x11.h"
 
 #include "exit_status.h"
 #include "runtime/messages.h"
 
-#include <QGuiApplication>
 #include <QString>
-
-#include <xcb/xcb.h>
 
 #include <atomic>
 #include <cstdio>
@@ -161,8 +159,8 @@ void watchConnection() {
                                          m.category.empty() ? nullptr : m.category.c_str());
         passOn(m.type, context, m.text);
     }
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        connection = x11->connection();
+    if (xcb_connection_t* c = forms::detail::x11::connection()) {
+        connection = c;
         static bool registered = false;
         if (!registered) {
             registered = true;

@@ -176,11 +176,8 @@ void Engine::setModalLook(FormWindow& w, bool modal) {
         (w.windowFlags() & ~Qt::WindowType_Mask) | (modal ? Qt::Dialog : Qt::Window);
     wf.setFlag(Qt::WindowStaysOnTopHint, topmost || (modal && anyTopmostShown()));
     w.winId();
-    w.overrideWindowFlags(wf);
-    QWindow* win = w.windowHandle();
-    win->setFlags(wf);
-    win->setTransientParent(owner ? owner->windowHandle() : nullptr);
-    describeTitleBar(w);
+    setFlagsInPlace(w, wf);
+    w.windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 
 bool Engine::anyTopmostShown() const {

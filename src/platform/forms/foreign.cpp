@@ -1,12 +1,11 @@
 // Windows of other programs on the X display, which modal windows can belong to.
 #include "platform/forms/engine.h"
 #include "platform/forms/widgets.h"
+#include "platform/forms/x11.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <optional>
@@ -27,11 +26,6 @@ bool isWindow(xcb_connection_t* c, std::uint32_t id) {
     return found;
 }
 
-xcb_connection_t* connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // Qt scales positions on a screen from the screen's top left corner.
 QPoint logical(QPoint native) {
     for (QScreen* s : QGuiApplication::screens()) {
@@ -46,7 +40,7 @@ QPoint logical(QPoint native) {
 } // namespace
 
 std::optional<QRect> detail::foreignWindowRect(WId id) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = detail::x11::connection();
     if (!c)
         return std::nullopt;
     const auto window = xcb_window_t(id);
@@ -67,7 +61,7 @@ std::optional<QRect> detail::foreignWindowRect(WId id) {
 }
 
 Attach attachModalWindows(std::uint32_t xWindow) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = detail::x11::connection();
     if (!c)
         return Attach::NotX;
     // Checked first: Qt reports a foreign window that is not there as an X error.

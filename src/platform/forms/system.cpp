@@ -32,21 +32,15 @@ int SetWindowPos(forms::WindowHandle hWnd, int insertAfter, int, int, int, int, 
     forms::Form* f = formOf(hWnd);
     if (!f || !f->loaded())
         return 0;
-    QWidget* w = forms::detail::windowOf(*f);
+    forms::detail::FormWindow* w = forms::detail::windowOf(*f);
     if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
         bool on = insertAfter == HWND_TOPMOST;
         Qt::WindowFlags wf = w->windowFlags();
         wf.setFlag(Qt::WindowStaysOnTopHint, on);
-        if (QWindow* win = w->windowHandle()) {
-            // Change the hint on the live window: QWidget::setWindowFlags would
-            // hide and recreate it.
-            w->overrideWindowFlags(wf);
-            win->setFlags(wf);
-            forms::detail::describeTitleBar(
-                *forms::detail::windowOf(*f)); // Qt has just rewritten them
-        } else {
+        if (w->windowHandle())
+            forms::detail::setFlagsInPlace(*w, wf);
+        else
             w->setWindowFlags(wf);
-        }
         forms::detail::Engine::get().setTopmost(w, on);
     }
     if (flags & SWP_SHOWWINDOW && !w->isVisible()) {

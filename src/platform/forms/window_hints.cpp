@@ -4,40 +4,30 @@
 // asks for every workspace, and _NET_WM_STATE_STICKY says the same to managers
 // that go by the state alone.
 #include "platform/forms/window_hints.h"
+#include "platform/forms/x11.h"
 
-#include <QGuiApplication>
 #include <QWidget>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace forms::detail {
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
+struct Atoms {
+    xcb_atom_t state, skipTaskbar, skipPager, sticky, desktop;
+};
 
-std::vector<xcb_atom_t> atomsOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
-    std::vector<xcb_atom_t> atoms;
-    xcb_get_property_reply_t* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w, property, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    if (r && r->type == XCB_ATOM_ATOM && r->format == 32) {
-        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-        atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
-    }
-    std::free(r);
-    return atoms;
+const Atoms& atoms(xcb_connection_t* c) {
+    static const Atoms a = [c] {
+        const auto found =
+            x11::atoms(c, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
+                           "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP"});
+        return Atoms{found[0], found[1], found[2], found[3], found[4]};
+    }();
+    return a;
 }
 
 } // namespace
@@ -45,33 +35,29 @@ std::vector<xcb_atom_t> atomsOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t 
 void writeWindowHints(QWidget& window, const WindowHints& hints) {
     if (hints.inTaskbar && !hints.everyWorkspace)
         return;
-    // The offscreen platform answers for X11 too, with no connection of its own.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 && QGuiApplication::platformName() == QLatin1String("xcb")
-                              ? x11->connection()
-                              : nullptr;
+    xcb_connection_t* c = x11::connection();
     if (!c)
         return;
     const auto w = static_cast<xcb_window_t>(window.winId());
 
-    const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
-    std::vector<xcb_atom_t> states = atomsOf(c, w, netWmState);
-    auto add = [&](const char* name) {
-        xcb_atom_t a = atom(c, name);
-        if (a != XCB_ATOM_NONE && std::find(states.begin(), states.end(), a) == states.end())
-            states.push_back(a);
+    const Atoms& a = atoms(c);
+    std::vector<xcb_atom_t> states = x11::property(c, w, a.state, XCB_ATOM_ATOM, 1024);
+    auto add = [&](xcb_atom_t state) {
+        if (state != XCB_ATOM_NONE &&
+            std::find(states.begin(), states.end(), state) == states.end())
+            states.push_back(state);
     };
     if (!hints.inTaskbar) {
-        add("_NET_WM_STATE_SKIP_TASKBAR");
-        add("_NET_WM_STATE_SKIP_PAGER");
+        add(a.skipTaskbar);
+        add(a.skipPager);
     }
     if (hints.everyWorkspace) {
-        add("_NET_WM_STATE_STICKY");
+        add(a.sticky);
         const std::uint32_t allDesktops = 0xFFFFFFFF;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"),
-                            XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.desktop, XCB_ATOM_CARDINAL, 32, 1,
+                            &allDesktops);
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmState, XCB_ATOM_ATOM, 32,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.state, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());
     xcb_flush(c);
 }

@@ -1,6 +1,7 @@
 // Frame extents and title bar hints over X11 (xcb on Qt's own connection).
 #include "platform/forms/window_manager.h"
 #include "platform/forms/widgets.h"
+#include "platform/forms/x11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -9,14 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
-
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#endif
 
 namespace forms::detail {
 
@@ -40,8 +36,6 @@ void setExtents(FormWindow& w, const QMargins& m) {
         placeFrame(w, *w.placedAt - QPoint(old.left(), old.top()));
 }
 
-#if QT_CONFIG(xcb)
-
 // A manager answers a frame request at once (openbox and IceWM within two
 // milliseconds); one that says it supports the request and stays silent costs
 // this much once per window, which is then placed as the last frame seen.
@@ -55,10 +49,8 @@ std::uint32_t nativeId(const QWidget& w) {
     return static_cast<std::uint32_t>(win->winId());
 }
 
-xcb_connection_t* connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
+using x11::connection;
+using x11::property;
 
 struct Atoms {
     xcb_atom_t supportingCheck, supported, frameExtents, requestFrameExtents, motifHints;
@@ -66,35 +58,12 @@ struct Atoms {
 
 const Atoms& atoms(xcb_connection_t* c) {
     static const Atoms a = [c] {
-        const char* names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS",
-                               "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS"};
-        xcb_intern_atom_cookie_t cookies[5];
-        for (int i = 0; i < 5; ++i)
-            cookies[i] = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(names[i])), names[i]);
-        xcb_atom_t found[5] = {};
-        for (int i = 0; i < 5; ++i)
-            if (auto* r = xcb_intern_atom_reply(c, cookies[i], nullptr)) {
-                found[i] = r->atom;
-                std::free(r);
-            }
+        const auto found =
+            x11::atoms(c, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS",
+                           "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS"});
         return Atoms{found[0], found[1], found[2], found[3], found[4]};
     }();
     return a;
-}
-
-// A property of 32-bit items; empty when the window has none of that type.
-std::vector<std::uint32_t> property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name,
-                                    xcb_atom_t type, std::uint32_t items) {
-    std::vector<std::uint32_t> out;
-    auto cookie = xcb_get_property(c, 0, w, name, type, 0, items);
-    if (auto* r = xcb_get_property_reply(c, cookie, nullptr)) {
-        if (r->type == type && r->format == 32) {
-            auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
-            out.assign(v, v + xcb_get_property_value_length(r) / 4);
-        }
-        std::free(r);
-    }
-    return out;
 }
 
 std::optional<QMargins> readExtents(xcb_connection_t* c, xcb_window_t w) {
@@ -177,13 +146,12 @@ FormWindow* formWindowOf(xcb_window_t id) {
 
 class Watch final : public QAbstractNativeEventFilter {
   public:
+    explicit Watch(xcb_connection_t* c) : c_(c) {}
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
             return false;
         auto* e = static_cast<xcb_generic_event_t*>(message);
-        xcb_connection_t* c = connection();
-        if (!c)
-            return false;
+        xcb_connection_t* c = c_;
         switch (e->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
@@ -207,6 +175,9 @@ class Watch final : public QAbstractNativeEventFilter {
         }
         return false;
     }
+
+  private:
+    xcb_connection_t* c_;
 };
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
@@ -226,20 +197,15 @@ enum : std::uint32_t {
     DecorMaximize = 1u << 6,
 };
 
-#endif // QT_CONFIG(xcb)
-
 } // namespace
 
 QMargins frameExtents(FormWindow& w) {
     if (w.extents)
         return *w.extents;
     QMargins m;
-#if QT_CONFIG(xcb)
-    if (xcb_connection_t* c = connection())
+    if (xcb_connection_t* c = connection()) {
         m = learnExtents(c, w);
-    else
-#endif
-    {
+    } else {
         w.winId();
         m = w.windowHandle()->frameMargins();
     }
@@ -257,7 +223,6 @@ void placeFrame(FormWindow& w, QPoint frameTopLeft) {
 }
 
 void describeTitleBar(FormWindow& w) {
-#if QT_CONFIG(xcb)
     xcb_connection_t* c = connection();
     const std::uint32_t id = nativeId(w);
     if (!c || !id || !w.titleBar.framed)
@@ -286,9 +251,12 @@ void describeTitleBar(FormWindow& w) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
     xcb_flush(c);
     w.describedWindow = id;
-#else
-    (void)w;
-#endif
+}
+
+void setFlagsInPlace(FormWindow& w, Qt::WindowFlags flags) {
+    w.overrideWindowFlags(flags);
+    w.windowHandle()->setFlags(flags);
+    describeTitleBar(w);
 }
 
 void prepareToMap(FormWindow& w) {
@@ -297,14 +265,13 @@ void prepareToMap(FormWindow& w) {
 }
 
 void watchWindowManager() {
-#if QT_CONFIG(xcb)
     static bool installed = false;
-    if (installed || !connection())
+    xcb_connection_t* c = connection();
+    if (installed || !c)
         return;
     installed = true;
-    static Watch watch;
+    static Watch watch(c);
     qApp->installNativeEventFilter(&watch);
-#endif
 }
 
 } // namespace forms::detail

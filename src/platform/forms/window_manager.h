@@ -10,6 +10,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <Qt>
 
 namespace forms::detail {
 
@@ -24,6 +25,11 @@ void placeFrame(FormWindow& w, QPoint frameTopLeft);
 // The hints about w's title bar; again after anything that makes Qt rewrite
 // them (a change of the window's flags).
 void describeTitleBar(FormWindow& w);
+
+// Changes the flags of w's native window in place (QWidget::setWindowFlags
+// would hide and recreate it) and describes its title bar again, since Qt has
+// just rewritten the hints. w must have its native window.
+void setFlagsInPlace(FormWindow& w, Qt::WindowFlags flags);
 
 // Just before w is mapped: learn its frame and describe its title bar.
 void prepareToMap(FormWindow& w);
