@@ -82,6 +82,20 @@ class ClockTest : public SettingsTest {
         return s.str();
     }
 
+    marne1& startWindow() {
+        marne1& m = form<marne1>();
+        m.show();
+        return m;
+    }
+    // The start window once its Clock button has opened the clock and the
+    // setup window's Quit has closed it again.
+    marne1& startWindowAfterTheClockClosed() {
+        marne1& m = startWindow();
+        m.Command2.press();
+        form<FRM_Opts>().Command4.press();
+        settle();
+        return m;
+    }
     FRM_Clock& clock() {
         FRM_Clock& c = form<FRM_Clock>();
         settle();
@@ -669,8 +683,7 @@ TEST_F(ClockTest, APositionOffEveryScreenComesBackToTheDefault) {
 }
 
 TEST_F(ClockTest, ClockInTheStartWindowOpensBothBesideIt) {
-    marne1& m = form<marne1>();
-    m.show();
+    marne1& m = startWindow();
     settle();
     m.Command2.press();
     settle();
@@ -694,11 +707,7 @@ TEST_F(ClockTest, ClockInTheStartWindowOpensBothBesideIt) {
 }
 
 TEST_F(ClockTest, OptionsWithTheClockClosedOpensTheClockFirst) {
-    marne1& m = form<marne1>();
-    m.show();
-    m.Command2.press();
-    form<FRM_Opts>().Command4.press();
-    settle();
+    marne1& m = startWindowAfterTheClockClosed();
     ASSERT_FALSE(isLoaded<FRM_Clock>());
     m.Command5.press();
     settle();
@@ -720,11 +729,7 @@ class OtherClock {
 };
 
 TEST_F(ClockTest, TheStartWindowTellsOfTheClockOfAnotherProcessAndOpensNoSecond) {
-    marne1& m = form<marne1>();
-    m.show();
-    m.Command2.press();
-    form<FRM_Opts>().Command4.press();
-    settle();
+    marne1& m = startWindowAfterTheClockClosed();
     ASSERT_FALSE(isLoaded<FRM_Clock>());
     const std::string text = m.Text1.text();
     const auto saved = ini();
@@ -750,8 +755,7 @@ TEST_F(ClockTest, TheStartWindowTellsOfTheClockOfAnotherProcessAndOpensNoSecond)
 }
 
 TEST_F(ClockTest, TheClockHoldsTheSettingsFolderUntilItClosesAndFlashesWhenAsked) {
-    marne1& m = form<marne1>();
-    m.show();
+    marne1& m = startWindow();
     m.Command2.press();
     FRM_Clock& c = clock();
     const auto corner = [&] { return windowOf(c)->grab().toImage().pixelColor(1, 1); };
@@ -782,8 +786,7 @@ TEST_F(ClockTest, TheClockHoldsTheSettingsFolderUntilItClosesAndFlashesWhenAsked
 }
 
 TEST_F(ClockTest, DoneWritesNoSettingsFile) {
-    marne1& m = form<marne1>();
-    m.show();
+    marne1& m = startWindow();
     m.Command2.press();
     settle();
     form<FRM_Opts>().CHK_Date.setValue(1);
