@@ -143,6 +143,7 @@ class MarneTest(unittest.TestCase):
     environment = {}  # more variables for marne
     stdout = subprocess.PIPE  # where marne's standard output goes
     wm = WM
+    pixels = None  # the connection pixel() reads through, once it has
 
     def setUp(self):
         self.display = Display()
@@ -176,6 +177,11 @@ class MarneTest(unittest.TestCase):
         self.end_program()
         self.launch()
 
+    def spawn(self, *args):
+        """Another marne on this display and settings folder, beside the first."""
+        return subprocess.Popen([BINARY, *args], env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+
     def end_program(self):
         if self.proc.poll() is None:
             self.proc.kill()
@@ -190,6 +196,8 @@ class MarneTest(unittest.TestCase):
         return {}
 
     def tearDown(self):
+        if self.pixels:
+            self.pixels.close()
         self.end_program()
         for serving in self.serving:
             if serving.poll() is None:
@@ -203,6 +211,32 @@ class MarneTest(unittest.TestCase):
         self.display.close()
         shutil.rmtree(self.config, ignore_errors=True)
         shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def ini_path(self):
+        return os.path.join(self.config, "CLOCK.INI")
+
+    def pixel(self, wid, x, y):
+        """(r, g, b) of the window's pixel at x, y, read back from the X
+        server; None while the window cannot be read."""
+        from Xlib import X, error
+        import Xlib.display
+        if self.pixels is None:
+            self.pixels = Xlib.display.Display(self.display.name)
+        try:
+            window = self.pixels.create_resource_object("window", wid)
+            visual_id = window.get_attributes().visual
+            raw = window.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        except error.XError:
+            return None
+        screen = self.pixels.screen()
+        visual = next(v for d in screen.allowed_depths for v in d.visuals if v.visual_id == visual_id)
+        order = "little" if self.pixels.display.info.image_byte_order == X.LSBFirst else "big"
+        value = int.from_bytes(raw[:4], order)
+
+        def channel(mask):
+            return (value & mask) >> ((mask & -mask).bit_length() - 1)
+
+        return channel(visual.red_mask), channel(visual.green_mask), channel(visual.blue_mask)
 
     def x(self, *args, check=True):
         return self.display.run(*args, check=check).stdout.strip()

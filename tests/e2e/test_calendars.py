@@ -12,7 +12,7 @@ from Xlib import X, Xutil
 import Xlib.display
 
 import test_accessibility as a11y
-from harness import BINARY, MarneTest, px
+from harness import MarneTest, px
 
 # Start window buttons (the frame Demo is at 0, 0).
 CALENDAR = (px(780 + 1035 / 2), px(2520 + 375 / 2))
@@ -175,9 +175,7 @@ class PickDateRoundTrip(Picker):
         self.keys("Return")
         rc, out, _ = self.result()
         self.assertEqual((rc, out), (0, "1994-01-31\n"))
-        env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.runtime)
-        self.proc = subprocess.Popen([BINARY, "--pick-date", out.strip()], env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.proc = self.spawn("--pick-date", out.strip())
         self.picker()
         self.keys("Next", "Return")
         rc, out, _ = self.result()

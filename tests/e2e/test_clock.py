@@ -5,7 +5,6 @@ hints a window manager reads from the strip, bare and under openbox."""
 import os
 import signal
 import re
-import struct
 import subprocess
 import unittest
 
@@ -36,27 +35,7 @@ def parse_ini(text):
     return entries
 
 
-def pixel(xwd, x, y):
-    """(r, g, b) of a pixel of a 24-bit TrueColor xwd dump."""
-    fields = struct.unpack(">25I", xwd[:100])
-    header_size, ncolors = fields[0], fields[19]
-    bits_per_pixel, bytes_per_line, byte_order = fields[11], fields[12], fields[7]
-    masks = fields[14:17]
-    start = header_size + 12 * ncolors + y * bytes_per_line + x * bits_per_pixel // 8
-    raw = xwd[start:start + bits_per_pixel // 8]
-    value = int.from_bytes(raw, "little" if byte_order == 0 else "big")
-
-    def channel(mask):
-        shift = (mask & -mask).bit_length() - 1
-        return (value & mask) >> shift
-
-    return tuple(channel(m) for m in masks)
-
-
 class ClockTest(MarneTest):
-    def ini_path(self):
-        return os.path.join(self.config, "CLOCK.INI")
-
     def read_ini(self):
         with open(self.ini_path()) as f:
             return parse_ini(f.read())
@@ -160,9 +139,7 @@ class Clock(ClockTest):
         self.assertEqual((x, y), (200, 100))
 
         # The strip's background, at a corner the centred line leaves free.
-        raw = subprocess.run(["xwd", "-silent", "-id", str(strip)], env=self.display.env,
-                             check=True, capture_output=True, timeout=30).stdout
-        self.assertEqual(pixel(raw, 1, 1), (0, 0, 128))
+        self.assertEqual(self.pixel(strip, 1, 1), (0, 0, 128))
 
     def test_a_font_size_below_a_point_is_no_size(self):
         with open(self.ini_path(), "w") as f:
@@ -197,7 +174,7 @@ class ClockAlone(ClockTest):
                 self.assertEqual([(s, k) for s, k, _ in self.read_ini()], KEY_ORDER)
                 self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
-class DeskClockHints(MarneTest):
+class DeskClockHints(ClockTest):
     """What the strip asks of a window manager, read back with xprop: listed in
     no task bar or pager, on every workspace, above other windows, no frame."""
 
@@ -236,7 +213,7 @@ class DeskClockHints(MarneTest):
 
     def test_a_save_that_fails_says_so_once(self):
         self.find("Clock")
-        ini = os.path.join(self.config, "CLOCK.INI")
+        ini = self.ini_path()
         os.mkdir(ini)  # after the clock read its settings
         said = self.saved_at_logout()
         # The reason is the system's text, in the user's language.
@@ -246,7 +223,7 @@ class DeskClockHints(MarneTest):
 
     def test_a_file_too_large_for_settings_is_neither_read_nor_replaced(self):
         self.find("Clock")
-        ini = os.path.join(self.config, "CLOCK.INI")
+        ini = self.ini_path()
         with open(ini, "w") as f:
             f.write("[Position]\nTop=1500\n")
             f.truncate(17 << 20)  # sparse: holes but the first block
@@ -260,7 +237,7 @@ class DeskClockHints(MarneTest):
 
     def test_a_drag_shorter_than_the_drag_distance_opens_nothing(self):
         strip = self.find("Clock")
-        ini = os.path.join(self.config, "CLOCK.INI")
+        ini = self.ini_path()
         x0, y0, w, h = self.geometry(strip)
         grab = (w // 2, h // 2)
         moved = lambda x, y: lambda: self.geometry(strip)[:2] == (x, y)
@@ -275,16 +252,14 @@ class DeskClockHints(MarneTest):
         self.x("xdotool", "mousemove_relative", "--", "30", "20")
         self.until(moved(x0 + 34, y0 + 20), message="the strip to follow again")
         self.assertFalse(os.path.exists(ini), "a drag saved the settings")
-        self.assertEqual(self.x("xdotool", "search", "--onlyvisible", "--name", "^Clock Setup$", check=False), "")
+        self.assertFalse(self.visible("Clock Setup"))
         self.x("xdotool", "mouseup", "1")
 
         # A click in one place opens the setup window, which saves.
         self.click(strip, *grab)
         self.find("Clock Setup")
         self.until(lambda: os.path.exists(ini), message="CLOCK.INI")
-        with open(ini) as f:
-            values = {k: v for _, k, v in parse_ini(f.read())}
-        self.assertEqual((int(values["Left"]), int(values["Top"])), ((x0 + 34) * 15, (y0 + 20) * 15))
+        self.assertEqual(self.saved_position(), ((x0 + 34) * 15, (y0 + 20) * 15))
 
 
 if __name__ == "__main__":
