@@ -2,6 +2,7 @@
 // fixed time, a fixed free-resources percentage and a fresh settings folder
 // per test: the line, sizing, the alarm, dragging, saving, closing, and what
 // the setup window preselects and applies.
+#include "files.h"
 #include "fixtures.h"
 
 #include "app/marne1.h"
@@ -23,10 +24,8 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -70,16 +69,11 @@ class ClockTest : public SettingsTest {
         return done();
     }
     ClockTest() { time = eveningOf5June(); }
-    void putIni(const std::string& text) const {
-        std::ofstream(iniPath(), std::ios::binary) << text;
-    }
+    void putIni(const std::string& text) const { testsupport::writeFile(iniPath(), text); }
     std::optional<std::string> ini() const {
-        std::ifstream in(iniPath(), std::ios::binary);
-        if (!in)
+        if (!std::filesystem::exists(iniPath()))
             return std::nullopt;
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return testsupport::readFile(iniPath());
     }
 
     marne1& startWindow() {
