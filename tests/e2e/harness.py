@@ -309,13 +309,15 @@ class MarneTest(unittest.TestCase):
         self.x("xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", str(button))
 
     def drag(self, wid, start, end, button=3):
-        """Press over start, move in steps, release over end (window pixels)."""
-        self.x("xdotool", "mousemove", "--window", str(wid), str(start[0]), str(start[1]), "mousedown", str(button))
+        """Press over start, move in steps, release over end: pixels of the
+        window, or of the screen when wid is None."""
+        where = [] if wid is None else ["--window", str(wid)]
+        self.x("xdotool", "mousemove", *where, str(start[0]), str(start[1]), "mousedown", str(button))
         for i in range(1, 5):
             x = start[0] + (end[0] - start[0]) * i // 4
             y = start[1] + (end[1] - start[1]) * i // 4
-            self.x("xdotool", "mousemove", "--window", str(wid), str(x), str(y))
-            time.sleep(0.02)
+            self.x("xdotool", "mousemove", *where, str(x), str(y))
+            time.sleep(0.02)  # pacing for the pointer, not a measurement
         self.x("xdotool", "mouseup", str(button))
 
     def keys(self, *keys):

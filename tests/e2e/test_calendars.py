@@ -273,8 +273,7 @@ class PickDateAttachedToNoWindow(OwnerWindow):
         wid = self.picker()
         # A dialog with no owner is transient for its own program's group (Qt's
         # client leader), never for the id given.
-        transient = re.search(r"window id # (0x[0-9a-f]+)", self.x("xprop", "-id", str(wid), "WM_TRANSIENT_FOR",
-                                                                   check=False))
+        transient = re.search(r"window id # (0x[0-9a-f]+)", self.property(wid, "WM_TRANSIENT_FOR") or "")
         self.assertFalse(transient and int(transient.group(1), 16) == int(self.missing, 0))
         self.keys("Next", "Return")
         rc, out, err = self.result()

@@ -166,8 +166,7 @@ class ClockAlone(ClockTest):
                 if i > 0:
                     self.relaunch()
                 strip = self.find("Clock")
-                self.assertFalse(self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Demo$",
-                                        check=False))
+                self.assertFalse(self.visible("Marne Demo"))
                 x, y = self.drag_strip(strip, -40 * (i + 1), 30 * (i + 1))
                 self.proc.send_signal(sig)
                 self.assertEqual(self.wait_exit(), 0)
