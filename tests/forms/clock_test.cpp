@@ -62,12 +62,6 @@ class TickingDialogs final : public Dialogs {
 
 class ClockTest : public SettingsTest {
   protected:
-    // Lets events run until done() holds, or a generous while has passed.
-    static bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
-    }
     ClockTest() { time = eveningOf5June(); }
     void putIni(const std::string& text) const { testsupport::writeFile(iniPath(), text); }
     std::optional<std::string> ini() const {
