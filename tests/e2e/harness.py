@@ -26,6 +26,12 @@ def px(twips):
     return int(round(twips / TWIPS))
 
 
+def centre(rect):
+    """The pixel at the middle of a control's twips (left, top, width, height)."""
+    left, top, width, height = rect
+    return px(left + width / 2), px(top + height / 2)
+
+
 class Display:
     def __init__(self):
         r, w = os.pipe()

@@ -6,7 +6,7 @@ window's text box."""
 import re
 import unittest
 
-from harness import MarneTest, px
+from harness import MarneTest, centre, px
 
 CALCULATOR = "Drag and Drop Calculator"
 CLIENT_HEIGHT = 3390  # twips, under the menu bar
@@ -28,12 +28,7 @@ LIST1 = (3600, 180, 1935, 1980)
 COMMAND3 = (3660, 2640, 1095, 375)
 TEXT1 = (2820, 360, 3795, 1995)
 # The About window's "Ok - fine!", in window pixels.
-ABOUT_OK = (px(1260 + 1815 / 2), px(2400 + 495 / 2))
-
-
-def centre(rect):
-    left, top, width, height = rect
-    return px(left + width / 2), px(top + height / 2)
+ABOUT_OK = centre((1260, 2400, 1815, 495))
 
 
 class Calculator(MarneTest):

@@ -12,11 +12,11 @@ from Xlib import X, Xutil
 import Xlib.display
 
 import test_accessibility as a11y
-from harness import MarneTest, px
+from harness import MarneTest, centre, px
 
 # Start window buttons (the frame Demo is at 0, 0).
-CALENDAR = (px(780 + 1035 / 2), px(2520 + 375 / 2))
-CALENDAR2 = (px(780 + 1035 / 2), px(2880 + 375 / 2))
+CALENDAR = centre((780, 2520, 1035, 375))
+CALENDAR2 = centre((780, 2880, 1035, 375))
 TEXT1 = (px(2820) + 20, px(360) + 20)
 CALENDAR_CLIENT_HEIGHT = 3255  # twips, under the menu bar
 

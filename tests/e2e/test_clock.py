@@ -8,14 +8,14 @@ import re
 import subprocess
 import unittest
 
-from harness import MarneTest, px, read_property
+from harness import MarneTest, centre, px, read_property
 
 SCREEN_W, SCREEN_H = 1280, 1024
 # Buttons of the start window (in its frame Demo at 0, 0) and of "Clock Setup".
-CLOCK = (px(1920 + 1095 / 2), px(2520 + 375 / 2))
+CLOCK = centre((1920, 2520, 1095, 375))
 # A point of the start window's text box that the setup window beside it leaves free.
 TEXT1 = (px(2820 + 3795) - 40, px(360) + 40)
-QUIT = (px(3840 + 1035 / 2), px(2100 + 375 / 2))
+QUIT = centre((3840, 2100, 1035, 375))
 
 KEY_ORDER = [("Position", "Top"), ("Position", "Left"), ("Colour", "Background"),
              ("Colour", "Foreground"), ("Options", "Date"), ("Options", "Time"),
