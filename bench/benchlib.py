@@ -405,20 +405,6 @@ class Watcher:
         self.d.sync()
 
 
-def memory_kib(pid):
-    """The fields of /proc/PID/smaps_rollup, in KiB."""
-    out = {}
-    try:
-        with open('/proc/%d/smaps_rollup' % pid) as f:
-            for line in f:
-                parts = line.split()
-                if len(parts) == 3 and parts[2] == 'kB':
-                    out[parts[0].rstrip(':')] = int(parts[1])
-    except OSError:
-        pass
-    return out
-
-
 # --- what is measured ---------------------------------------------------------
 
 def twips_centre(left, top, width, height):

@@ -26,6 +26,12 @@ def px(twips):
     return int(round(twips / TWIPS))
 
 
+def centre(rect):
+    """The pixel at the middle of a control's twips (left, top, width, height)."""
+    left, top, width, height = rect
+    return px(left + width / 2), px(top + height / 2)
+
+
 class Display:
     def __init__(self):
         r, w = os.pipe()
@@ -143,6 +149,7 @@ class MarneTest(unittest.TestCase):
     environment = {}  # more variables for marne
     stdout = subprocess.PIPE  # where marne's standard output goes
     wm = WM
+    pixels = None  # the connection pixel() reads through, once it has
 
     def setUp(self):
         self.display = Display()
@@ -176,6 +183,11 @@ class MarneTest(unittest.TestCase):
         self.end_program()
         self.launch()
 
+    def spawn(self, *args):
+        """Another marne on this display and settings folder, beside the first."""
+        return subprocess.Popen([BINARY, *args], env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+
     def end_program(self):
         if self.proc.poll() is None:
             self.proc.kill()
@@ -190,6 +202,8 @@ class MarneTest(unittest.TestCase):
         return {}
 
     def tearDown(self):
+        if self.pixels:
+            self.pixels.close()
         self.end_program()
         for serving in self.serving:
             if serving.poll() is None:
@@ -203,6 +217,32 @@ class MarneTest(unittest.TestCase):
         self.display.close()
         shutil.rmtree(self.config, ignore_errors=True)
         shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def ini_path(self):
+        return os.path.join(self.config, "CLOCK.INI")
+
+    def pixel(self, wid, x, y):
+        """(r, g, b) of the window's pixel at x, y, read back from the X
+        server; None while the window cannot be read."""
+        from Xlib import X, error
+        import Xlib.display
+        if self.pixels is None:
+            self.pixels = Xlib.display.Display(self.display.name)
+        try:
+            window = self.pixels.create_resource_object("window", wid)
+            visual_id = window.get_attributes().visual
+            raw = window.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        except error.XError:
+            return None
+        screen = self.pixels.screen()
+        visual = next(v for d in screen.allowed_depths for v in d.visuals if v.visual_id == visual_id)
+        order = "little" if self.pixels.display.info.image_byte_order == X.LSBFirst else "big"
+        value = int.from_bytes(raw[:4], order)
+
+        def channel(mask):
+            return (value & mask) >> ((mask & -mask).bit_length() - 1)
+
+        return channel(visual.red_mask), channel(visual.green_mask), channel(visual.blue_mask)
 
     def x(self, *args, check=True):
         return self.display.run(*args, check=check).stdout.strip()
@@ -275,13 +315,15 @@ class MarneTest(unittest.TestCase):
         self.x("xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", str(button))
 
     def drag(self, wid, start, end, button=3):
-        """Press over start, move in steps, release over end (window pixels)."""
-        self.x("xdotool", "mousemove", "--window", str(wid), str(start[0]), str(start[1]), "mousedown", str(button))
+        """Press over start, move in steps, release over end: pixels of the
+        window, or of the screen when wid is None."""
+        where = [] if wid is None else ["--window", str(wid)]
+        self.x("xdotool", "mousemove", *where, str(start[0]), str(start[1]), "mousedown", str(button))
         for i in range(1, 5):
             x = start[0] + (end[0] - start[0]) * i // 4
             y = start[1] + (end[1] - start[1]) * i // 4
-            self.x("xdotool", "mousemove", "--window", str(wid), str(x), str(y))
-            time.sleep(0.02)
+            self.x("xdotool", "mousemove", *where, str(x), str(y))
+            time.sleep(0.02)  # pacing for the pointer, not a measurement
         self.x("xdotool", "mouseup", str(button))
 
     def keys(self, *keys):

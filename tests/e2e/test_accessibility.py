@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from harness import MarneTest, px
+from harness import MarneTest, centre, px
 
 SYSTEM_PYTHON = "/usr/bin/python3"
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -28,11 +28,6 @@ CALCULATOR = "Drag and Drop Calculator"
 CALCULATOR_CLIENT_HEIGHT = 3390
 KEYS = {"1": (240, 1680, 495, 495), "2": (720, 1680, 495, 495),
         "+": (2040, 1680, 495, 495), "=": (1920, 2280, 615, 375)}
-
-
-def centre(rect):
-    left, top, width, height = rect
-    return px(left + width / 2), px(top + height / 2)
 
 
 def missing_pieces():

@@ -4,10 +4,9 @@ right-button drags between the display, the memory list and the start
 window's text box."""
 
 import re
-import time
 import unittest
 
-from harness import MarneTest, px
+from harness import MarneTest, centre, px
 
 CALCULATOR = "Drag and Drop Calculator"
 CLIENT_HEIGHT = 3390  # twips, under the menu bar
@@ -29,12 +28,7 @@ LIST1 = (3600, 180, 1935, 1980)
 COMMAND3 = (3660, 2640, 1095, 375)
 TEXT1 = (2820, 360, 3795, 1995)
 # The About window's "Ok - fine!", in window pixels.
-ABOUT_OK = (px(1260 + 1815 / 2), px(2400 + 495 / 2))
-
-
-def centre(rect):
-    left, top, width, height = rect
-    return px(left + width / 2), px(top + height / 2)
+ABOUT_OK = centre((1260, 2400, 1815, 495))
 
 
 class Calculator(MarneTest):
@@ -63,16 +57,6 @@ class Calculator(MarneTest):
         """The display, through Copy and the clipboard."""
         self.press("Copy")
         return self.clipboard()
-
-    def right_drag(self, start, end):
-        """Right button down at screen point start, moved in steps, released at end."""
-        self.x("xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "3")
-        for i in range(1, 5):
-            x = start[0] + (end[0] - start[0]) * i // 4
-            y = start[1] + (end[1] - start[1]) * i // 4
-            self.x("xdotool", "mousemove", str(x), str(y))
-            time.sleep(0.02)  # pacing for the pointer, not a measurement
-        self.x("xdotool", "mouseup", "3")
 
     def test_opens_beside_the_start_window_and_stays_above_it(self):
         sx, sy, _, _ = self.frame(self.start)
@@ -145,9 +129,9 @@ class Calculator(MarneTest):
 
     def test_display_to_memory_list_and_back(self):
         self.press("7")
-        self.right_drag(self.on_screen(self.calc, self.at(READOUT)), self.on_screen(self.calc, self.at(LIST1)))
+        self.drag(None, self.on_screen(self.calc, self.at(READOUT)), self.on_screen(self.calc, self.at(LIST1)))
         self.press("C 5 +")
-        self.right_drag(self.on_screen(self.calc, self.at(LIST1)), self.on_screen(self.calc, self.at(READOUT)))
+        self.drag(None, self.on_screen(self.calc, self.at(LIST1)), self.on_screen(self.calc, self.at(READOUT)))
         self.assertEqual(self.copied(), "7.")
         self.press("=")
         self.assertEqual(self.copied(), "12")
@@ -158,7 +142,7 @@ class Calculator(MarneTest):
         self.click(self.start, *text1)
         self.keys("ctrl+End")  # the drop goes in at the caret
         self.press("1 2 3")
-        self.right_drag(self.on_screen(self.calc, self.at(READOUT)), self.on_screen(self.start, text1))
+        self.drag(None, self.on_screen(self.calc, self.at(READOUT)), self.on_screen(self.start, text1))
         self.click(self.start, *text1)
         self.keys("ctrl+a", "ctrl+c")
         self.assertTrue(self.clipboard().endswith("memory and back.123."), self.clipboard())

@@ -12,11 +12,11 @@ from Xlib import X, Xutil
 import Xlib.display
 
 import test_accessibility as a11y
-from harness import BINARY, MarneTest, px
+from harness import MarneTest, centre, px
 
 # Start window buttons (the frame Demo is at 0, 0).
-CALENDAR = (px(780 + 1035 / 2), px(2520 + 375 / 2))
-CALENDAR2 = (px(780 + 1035 / 2), px(2880 + 375 / 2))
+CALENDAR = centre((780, 2520, 1035, 375))
+CALENDAR2 = centre((780, 2880, 1035, 375))
 TEXT1 = (px(2820) + 20, px(360) + 20)
 CALENDAR_CLIENT_HEIGHT = 3255  # twips, under the menu bar
 
@@ -175,9 +175,7 @@ class PickDateRoundTrip(Picker):
         self.keys("Return")
         rc, out, _ = self.result()
         self.assertEqual((rc, out), (0, "1994-01-31\n"))
-        env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=self.runtime)
-        self.proc = subprocess.Popen([BINARY, "--pick-date", out.strip()], env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.proc = self.spawn("--pick-date", out.strip())
         self.picker()
         self.keys("Next", "Return")
         rc, out, _ = self.result()
@@ -275,8 +273,7 @@ class PickDateAttachedToNoWindow(OwnerWindow):
         wid = self.picker()
         # A dialog with no owner is transient for its own program's group (Qt's
         # client leader), never for the id given.
-        transient = re.search(r"window id # (0x[0-9a-f]+)", self.x("xprop", "-id", str(wid), "WM_TRANSIENT_FOR",
-                                                                   check=False))
+        transient = re.search(r"window id # (0x[0-9a-f]+)", self.property(wid, "WM_TRANSIENT_FOR") or "")
         self.assertFalse(transient and int(transient.group(1), 16) == int(self.missing, 0))
         self.keys("Next", "Return")
         rc, out, err = self.result()

@@ -5,18 +5,17 @@ hints a window manager reads from the strip, bare and under openbox."""
 import os
 import signal
 import re
-import struct
 import subprocess
 import unittest
 
-from harness import MarneTest, px, read_property
+from harness import MarneTest, centre, px, read_property
 
 SCREEN_W, SCREEN_H = 1280, 1024
 # Buttons of the start window (in its frame Demo at 0, 0) and of "Clock Setup".
-CLOCK = (px(1920 + 1095 / 2), px(2520 + 375 / 2))
+CLOCK = centre((1920, 2520, 1095, 375))
 # A point of the start window's text box that the setup window beside it leaves free.
 TEXT1 = (px(2820 + 3795) - 40, px(360) + 40)
-QUIT = (px(3840 + 1035 / 2), px(2100 + 375 / 2))
+QUIT = centre((3840, 2100, 1035, 375))
 
 KEY_ORDER = [("Position", "Top"), ("Position", "Left"), ("Colour", "Background"),
              ("Colour", "Foreground"), ("Options", "Date"), ("Options", "Time"),
@@ -36,27 +35,7 @@ def parse_ini(text):
     return entries
 
 
-def pixel(xwd, x, y):
-    """(r, g, b) of a pixel of a 24-bit TrueColor xwd dump."""
-    fields = struct.unpack(">25I", xwd[:100])
-    header_size, ncolors = fields[0], fields[19]
-    bits_per_pixel, bytes_per_line, byte_order = fields[11], fields[12], fields[7]
-    masks = fields[14:17]
-    start = header_size + 12 * ncolors + y * bytes_per_line + x * bits_per_pixel // 8
-    raw = xwd[start:start + bits_per_pixel // 8]
-    value = int.from_bytes(raw, "little" if byte_order == 0 else "big")
-
-    def channel(mask):
-        shift = (mask & -mask).bit_length() - 1
-        return (value & mask) >> shift
-
-    return tuple(channel(m) for m in masks)
-
-
 class ClockTest(MarneTest):
-    def ini_path(self):
-        return os.path.join(self.config, "CLOCK.INI")
-
     def read_ini(self):
         with open(self.ini_path()) as f:
             return parse_ini(f.read())
@@ -160,9 +139,7 @@ class Clock(ClockTest):
         self.assertEqual((x, y), (200, 100))
 
         # The strip's background, at a corner the centred line leaves free.
-        raw = subprocess.run(["xwd", "-silent", "-id", str(strip)], env=self.display.env,
-                             check=True, capture_output=True, timeout=30).stdout
-        self.assertEqual(pixel(raw, 1, 1), (0, 0, 128))
+        self.assertEqual(self.pixel(strip, 1, 1), (0, 0, 128))
 
     def test_a_font_size_below_a_point_is_no_size(self):
         with open(self.ini_path(), "w") as f:
@@ -189,15 +166,14 @@ class ClockAlone(ClockTest):
                 if i > 0:
                     self.relaunch()
                 strip = self.find("Clock")
-                self.assertFalse(self.x("xdotool", "search", "--onlyvisible", "--name", "^Marne Demo$",
-                                        check=False))
+                self.assertFalse(self.visible("Marne Demo"))
                 x, y = self.drag_strip(strip, -40 * (i + 1), 30 * (i + 1))
                 self.proc.send_signal(sig)
                 self.assertEqual(self.wait_exit(), 0)
                 self.assertEqual([(s, k) for s, k, _ in self.read_ini()], KEY_ORDER)
                 self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
-class DeskClockHints(MarneTest):
+class DeskClockHints(ClockTest):
     """What the strip asks of a window manager, read back with xprop: listed in
     no task bar or pager, on every workspace, above other windows, no frame."""
 
@@ -236,7 +212,7 @@ class DeskClockHints(MarneTest):
 
     def test_a_save_that_fails_says_so_once(self):
         self.find("Clock")
-        ini = os.path.join(self.config, "CLOCK.INI")
+        ini = self.ini_path()
         os.mkdir(ini)  # after the clock read its settings
         said = self.saved_at_logout()
         # The reason is the system's text, in the user's language.
@@ -246,7 +222,7 @@ class DeskClockHints(MarneTest):
 
     def test_a_file_too_large_for_settings_is_neither_read_nor_replaced(self):
         self.find("Clock")
-        ini = os.path.join(self.config, "CLOCK.INI")
+        ini = self.ini_path()
         with open(ini, "w") as f:
             f.write("[Position]\nTop=1500\n")
             f.truncate(17 << 20)  # sparse: holes but the first block
@@ -260,7 +236,7 @@ class DeskClockHints(MarneTest):
 
     def test_a_drag_shorter_than_the_drag_distance_opens_nothing(self):
         strip = self.find("Clock")
-        ini = os.path.join(self.config, "CLOCK.INI")
+        ini = self.ini_path()
         x0, y0, w, h = self.geometry(strip)
         grab = (w // 2, h // 2)
         moved = lambda x, y: lambda: self.geometry(strip)[:2] == (x, y)
@@ -275,16 +251,14 @@ class DeskClockHints(MarneTest):
         self.x("xdotool", "mousemove_relative", "--", "30", "20")
         self.until(moved(x0 + 34, y0 + 20), message="the strip to follow again")
         self.assertFalse(os.path.exists(ini), "a drag saved the settings")
-        self.assertEqual(self.x("xdotool", "search", "--onlyvisible", "--name", "^Clock Setup$", check=False), "")
+        self.assertFalse(self.visible("Clock Setup"))
         self.x("xdotool", "mouseup", "1")
 
         # A click in one place opens the setup window, which saves.
         self.click(strip, *grab)
         self.find("Clock Setup")
         self.until(lambda: os.path.exists(ini), message="CLOCK.INI")
-        with open(ini) as f:
-            values = {k: v for _, k, v in parse_ini(f.read())}
-        self.assertEqual((int(values["Left"]), int(values["Top"])), ((x0 + 34) * 15, (y0 + 20) * 15))
+        self.assertEqual(self.saved_position(), ((x0 + 34) * 15, (y0 + 20) * 15))
 
 
 if __name__ == "__main__":

@@ -10,11 +10,9 @@ import signal
 import subprocess
 import unittest
 
-from Xlib import X, display as xdisplay, error as xerror
+from harness import MarneTest, centre
 
-from harness import BINARY, MarneTest, px
-
-CLOCK = (px(1920 + 1095 / 2), px(2520 + 375 / 2))  # the start window's Clock button
+CLOCK = centre((1920, 2520, 1095, 375))  # the start window's Clock button
 NAVY = (0, 0, 128)
 GREY = (192, 192, 192)  # the strip's background without CLOCK.INI
 STORED = b"[Position]\r\nTop=1500\r\nLeft=3000\r\n[Colour]\r\nBackground=8388608\r\n; kept as it is\r\n"
@@ -26,10 +24,8 @@ class OneClock(MarneTest):
     def setUp(self):
         super().setUp()
         self.others = []
-        self.xlib = xdisplay.Display(self.display.name)
 
     def tearDown(self):
-        self.xlib.close()
         for p in self.others:
             if p.poll() is None:
                 p.kill()
@@ -40,13 +36,9 @@ class OneClock(MarneTest):
 
     def start(self, *args):
         """Another marne on the same display and settings folder."""
-        env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb")
-        p = subprocess.Popen([BINARY, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        p = self.spawn(*args)
         self.others.append(p)
         return p
-
-    def ini_path(self):
-        return os.path.join(self.config, "CLOCK.INI")
 
     def store(self):
         with open(self.ini_path(), "wb") as f:
@@ -79,20 +71,7 @@ class OneClock(MarneTest):
 
     def corner(self, wid):
         """(r, g, b) of the window's pixel at 1, 1; None while it cannot be read."""
-        try:
-            window = self.xlib.create_resource_object("window", wid)
-            visual_id = window.get_attributes().visual
-            raw = window.get_image(1, 1, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
-        except xerror.XError:
-            return None
-        visual = next(v for d in self.xlib.screen().allowed_depths for v in d.visuals if v.visual_id == visual_id)
-        order = "little" if self.xlib.display.info.image_byte_order == X.LSBFirst else "big"
-        value = int.from_bytes(raw[:4], order)
-
-        def channel(mask):
-            return (value & mask) >> ((mask & -mask).bit_length() - 1)
-
-        return channel(visual.red_mask), channel(visual.green_mask), channel(visual.blue_mask)
+        return self.pixel(wid, 1, 1)
 
     def flashes(self, wid, background, timeout=10.0):
         """Waits until the strip shows its background inverted, then until it

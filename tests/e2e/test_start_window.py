@@ -5,21 +5,17 @@ import re
 import signal
 import unittest
 
-from harness import MarneTest, px
+from harness import MarneTest, centre, px
 
 # Text1 lies in the frame Demo at 2820, 360 (the frame is at 0, 0).
 TEXT1 = (px(2820) + 20, px(360) + 20)
-DONE = (px(5340 + 1215 / 2), px(2760 + 435 / 2))
+DONE = centre((5340, 2760, 1215, 435))
 
 
-def button(left, top, width, height):
-    return px(left + width / 2), px(top + height / 2)
-
-
-CALENDAR2 = button(780, 2880, 1035, 375)
-CALENDAR = button(780, 2520, 1035, 375)
-CLOCK = button(1920, 2520, 1095, 375)
-CALCULATOR = button(3660, 2640, 1095, 375)
+CALENDAR2 = centre((780, 2880, 1035, 375))
+CALENDAR = centre((780, 2520, 1035, 375))
+CLOCK = centre((1920, 2520, 1095, 375))
+CALCULATOR = centre((3660, 2640, 1095, 375))
 
 # _MOTIF_WM_HINTS is flags, functions, decorations, input mode, status.
 MWM_FUNCTIONS, MWM_DECORATIONS = 0x1, 0x2

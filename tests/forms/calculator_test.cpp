@@ -59,12 +59,6 @@ class CalculatorTest : public WindowTest {
         c.move(0, 6000);
         settle();
     }
-    // Lets events run until done() holds, or a generous while has passed.
-    static bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
-    }
     static QAction* menuItem(Calculator& c, const QString& caption) {
         for (QAction* a : windowOf(c)->findChildren<QAction*>())
             if (a->text() == caption)

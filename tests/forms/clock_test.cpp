@@ -2,6 +2,7 @@
 // fixed time, a fixed free-resources percentage and a fresh settings folder
 // per test: the line, sizing, the alarm, dragging, saving, closing, and what
 // the setup window preselects and applies.
+#include "files.h"
 #include "fixtures.h"
 
 #include "app/marne1.h"
@@ -23,10 +24,8 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -63,25 +62,28 @@ class TickingDialogs final : public Dialogs {
 
 class ClockTest : public SettingsTest {
   protected:
-    // Lets events run until done() holds, or a generous while has passed.
-    static bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
-    }
     ClockTest() { time = eveningOf5June(); }
-    void putIni(const std::string& text) const {
-        std::ofstream(iniPath(), std::ios::binary) << text;
-    }
+    void putIni(const std::string& text) const { testsupport::writeFile(iniPath(), text); }
     std::optional<std::string> ini() const {
-        std::ifstream in(iniPath(), std::ios::binary);
-        if (!in)
+        if (!std::filesystem::exists(iniPath()))
             return std::nullopt;
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return testsupport::readFile(iniPath());
     }
 
+    marne1& startWindow() {
+        marne1& m = form<marne1>();
+        m.show();
+        return m;
+    }
+    // The start window once its Clock button has opened the clock and the
+    // setup window's Quit has closed it again.
+    marne1& startWindowAfterTheClockClosed() {
+        marne1& m = startWindow();
+        m.Command2.press();
+        form<FRM_Opts>().Command4.press();
+        settle();
+        return m;
+    }
     FRM_Clock& clock() {
         FRM_Clock& c = form<FRM_Clock>();
         settle();
@@ -669,8 +671,7 @@ TEST_F(ClockTest, APositionOffEveryScreenComesBackToTheDefault) {
 }
 
 TEST_F(ClockTest, ClockInTheStartWindowOpensBothBesideIt) {
-    marne1& m = form<marne1>();
-    m.show();
+    marne1& m = startWindow();
     settle();
     m.Command2.press();
     settle();
@@ -694,11 +695,7 @@ TEST_F(ClockTest, ClockInTheStartWindowOpensBothBesideIt) {
 }
 
 TEST_F(ClockTest, OptionsWithTheClockClosedOpensTheClockFirst) {
-    marne1& m = form<marne1>();
-    m.show();
-    m.Command2.press();
-    form<FRM_Opts>().Command4.press();
-    settle();
+    marne1& m = startWindowAfterTheClockClosed();
     ASSERT_FALSE(isLoaded<FRM_Clock>());
     m.Command5.press();
     settle();
@@ -720,11 +717,7 @@ class OtherClock {
 };
 
 TEST_F(ClockTest, TheStartWindowTellsOfTheClockOfAnotherProcessAndOpensNoSecond) {
-    marne1& m = form<marne1>();
-    m.show();
-    m.Command2.press();
-    form<FRM_Opts>().Command4.press();
-    settle();
+    marne1& m = startWindowAfterTheClockClosed();
     ASSERT_FALSE(isLoaded<FRM_Clock>());
     const std::string text = m.Text1.text();
     const auto saved = ini();
@@ -750,8 +743,7 @@ TEST_F(ClockTest, TheStartWindowTellsOfTheClockOfAnotherProcessAndOpensNoSecond)
 }
 
 TEST_F(ClockTest, TheClockHoldsTheSettingsFolderUntilItClosesAndFlashesWhenAsked) {
-    marne1& m = form<marne1>();
-    m.show();
+    marne1& m = startWindow();
     m.Command2.press();
     FRM_Clock& c = clock();
     const auto corner = [&] { return windowOf(c)->grab().toImage().pixelColor(1, 1); };
@@ -782,8 +774,7 @@ TEST_F(ClockTest, TheClockHoldsTheSettingsFolderUntilItClosesAndFlashesWhenAsked
 }
 
 TEST_F(ClockTest, DoneWritesNoSettingsFile) {
-    marne1& m = form<marne1>();
-    m.show();
+    marne1& m = startWindow();
     m.Command2.press();
     settle();
     form<FRM_Opts>().CHK_Date.setValue(1);

@@ -384,8 +384,7 @@ TEST_F(EngineTest, PressShownClicksAtOnceAndLetsTheButtonUpLater) {
     p.Button.pressShown();
     EXPECT_EQ(counters.clicks, 1);
     EXPECT_TRUE(button->isDown());
-    for (int i = 0; i < 200 && button->isDown(); ++i)
-        QTest::qWait(10);
+    waitFor([&] { return !button->isDown(); });
     EXPECT_FALSE(button->isDown());
 
     // Pressed with the mouse meanwhile, it stays down for the mouse to release.
@@ -396,8 +395,7 @@ TEST_F(EngineTest, PressShownClicksAtOnceAndLetsTheButtonUpLater) {
     QTest::mousePress(w, Qt::LeftButton, {}, at);
     auto* letUp = button->findChild<QTimer*>();
     ASSERT_NE(letUp, nullptr);
-    for (int i = 0; i < 200 && letUp->isActive(); ++i)
-        QTest::qWait(10);
+    waitFor([&] { return !letUp->isActive(); });
     EXPECT_TRUE(button->isDown());
     QTest::mouseRelease(w, Qt::LeftButton, {}, at);
     EXPECT_EQ(counters.clicks, 3);

@@ -5,6 +5,7 @@
 // running, say each failed save once on standard error (and nothing in a
 // window), and save at the next chance; binary, huge and wordy text pasted
 // or dropped into the calculator must leave it usable.
+#include "files.h"
 #include "fixtures.h"
 
 #include "app/about.h"
@@ -32,7 +33,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <random>
@@ -183,13 +183,6 @@ std::string nineValid(const fs::path& file) {
             return name;
     }
     return "";
-}
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A hostile file, and the values its next save must hold where the clock had
@@ -350,7 +343,7 @@ TEST_F(ClockFaults, HostileFilesStartTheClockAndTheNextSaveHoldsNineValidKeys) {
     for (const Hostile& h : hostileCorpus()) {
         SCOPED_TRACE(h.name);
         const fs::path ini = base() / "CLOCK.INI";
-        std::ofstream(ini, std::ios::binary | std::ios::trunc) << h.text;
+        testsupport::writeFile(ini, h.text);
         ClockSettings = {};
 
         const auto started = std::chrono::steady_clock::now();
@@ -374,7 +367,7 @@ TEST_F(ClockFaults, HostileFilesStartTheClockAndTheNextSaveHoldsNineValidKeys) {
         unload<FRM_Clock>();
         settle();
 
-        const std::string after = slurp(ini);
+        const std::string after = testsupport::readFile(ini);
         EXPECT_EQ(nineValid(ini), "");
         EXPECT_EQ(keptLines(h.text, after), "");
         for (const auto& [key, value] : h.saved) {
@@ -395,7 +388,7 @@ TEST_F(ClockFaults, HostileFilesStartTheClockAndTheNextSaveHoldsNineValidKeys) {
 // must be.
 TEST_F(ClockFaults, AFileInTheSettingsPathKeepsTheClockRunningSaysSoAndItSavesOnceItIsGone) {
     const fs::path blocker = base() / "blocked";
-    std::ofstream(blocker) << "a file, not a folder\n";
+    testsupport::writeFile(blocker, "a file, not a folder\n");
     useConfig((blocker / "marne").string());
     const fs::path ini = blocker / "marne" / "CLOCK.INI";
     ErrorOutput errors;
@@ -435,7 +428,7 @@ TEST_F(ClockFaults, ReadOnlyFilesStayAndReadOnlyFoldersSaveInPlace) {
     unload<FRM_Clock>(); // a first file to protect
     settle();
     const fs::path ini = folder / "CLOCK.INI";
-    const std::string first = slurp(ini);
+    const std::string first = testsupport::readFile(ini);
     ASSERT_FALSE(first.empty());
     struct stat made {};
     ASSERT_EQ(::stat(ini.c_str(), &made), 0);
@@ -460,15 +453,15 @@ TEST_F(ClockFaults, ReadOnlyFilesStayAndReadOnlyFoldersSaveInPlace) {
         SCOPED_TRACE(step.what);
         ::chmod(folder.c_str(), step.folderMode);
         ::chmod(ini.c_str(), step.fileMode);
-        const std::string before = slurp(ini);
+        const std::string before = testsupport::readFile(ini);
         again.move(step.left, 450);
         saveBySetup(again);
         expectTicking(again);
         if (step.saved) {
-            EXPECT_NE(slurp(ini), before);
+            EXPECT_NE(testsupport::readFile(ini), before);
             EXPECT_NEAR(profile::getPrivateProfileInt("Position", "Left", 0, ini), step.left, 30);
         } else {
-            EXPECT_EQ(slurp(ini), before);
+            EXPECT_EQ(testsupport::readFile(ini), before);
             said.push_back(denied);
         }
         EXPECT_EQ(errors.lines(), said);
@@ -487,7 +480,7 @@ TEST_F(ClockFaults, ReadOnlyFilesStayAndReadOnlyFoldersSaveInPlace) {
     unload<FRM_Clock>();
     settle();
     EXPECT_EQ(errors.lines(), said);
-    EXPECT_NE(slurp(ini), first);
+    EXPECT_NE(testsupport::readFile(ini), first);
     EXPECT_EQ(nineValid(ini), "");
     EXPECT_NEAR(profile::getPrivateProfileInt("Position", "Left", 0, ini), 1560, 30);
     EXPECT_TRUE(shown.empty());
@@ -502,7 +495,7 @@ TEST_F(ClockFaults, AFullDiskKeepsTheClockRunningSaysSoAndItSavesOnceThereIsRoom
     unload<FRM_Clock>();
     settle();
     const fs::path ini = base() / "CLOCK.INI";
-    const std::string first = slurp(ini);
+    const std::string first = testsupport::readFile(ini);
 
     ErrorOutput errors;
     FRM_Clock& again = form<FRM_Clock>();
@@ -516,7 +509,7 @@ TEST_F(ClockFaults, AFullDiskKeepsTheClockRunningSaysSoAndItSavesOnceThereIsRoom
     again.move(1500, 450);
     saveBySetup(again);
     expectTicking(again);
-    const std::string during = slurp(ini);
+    const std::string during = testsupport::readFile(ini);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
     EXPECT_EQ(during, first);

@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <deque>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -73,6 +74,12 @@ class WindowTest : public ::testing::Test {
     static void settle() {
         QApplication::processEvents();
         QApplication::processEvents();
+    }
+    // Lets events run until done() holds, or a generous while has passed.
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
     }
     static QWidget* widgetOf(forms::Control& c) { return forms::qt::widgetOf(c); }
     static QWidget* windowOf(forms::Form& f) { return forms::qt::windowOf(f); }
