@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run: install, build and start Marne.  make test: install, build, run every test.
 PRESET ?= default
 BUILD  := build

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What every start-up and idle benchmark of Marne shares: one Xvfb, one X
 connection that hears MapNotify of every top-level window the moment it
 happens, starting programs in their own process group and settings directory,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversions every clock tick and calculator key goes through.
 #include "runtime/builtins.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key throughput of the calculator engine: a long mixed sequence of digits,
 // decimal points, operators, function keys, clears, pastes and drops, with the
 // trace on so that every trace line is built as the window would receive it;

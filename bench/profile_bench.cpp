@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of the clock's settings file: reading its nine keys and saving
 // them, in a typical CLOCK.INI and in files grown by other programs' keys.
 // The complexity lines printed at the end show how the cost grows with the

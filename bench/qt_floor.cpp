@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's floor for start-up figures: the least a Qt 6 Widgets program
 // does to show a window with as many widgets as the start window (a frame, a
 // multi-line text box, six buttons, a bordered label, a hidden picture), in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's exit statuses, as --help, the man page and the README list them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: start the program, render every window to PNG, or tell
 // what it can do.
 #include "app/date_request.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Turns one of the program's XPM icons into theme icons at build time.
 
     xpm_icons.py png SIZE INPUT.xpm OUTPUT.png   nearest-neighbour scaling to SIZE x SIZE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window: a fixed dialog with an OK button, always opened at the top
 // left corner of the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Centres a loaded window on the screen without showing it.
 #pragma once
 

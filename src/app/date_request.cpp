@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/date_request.h"
 
 #include "calendar/frm_date.h"

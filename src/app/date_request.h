@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date module: the picked date and the acceptance flag that the date
 // picker (calendar/frm_date.h) shares with RequestDate, the call through which
 // any window, or the command line, asks the user for a date and waits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start window: a help text, one button per accessory and Done. Its text
 // box is one end of the drag-and-drop exchange with the calculator.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator window: keypad, display, function keys, the memory and trace
 // lists, clipboard and right-button drag-and-drop. The arithmetic is CalcEngine's;
 // this module wires buttons to it and copies its display into Readout. Typed

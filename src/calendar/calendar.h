@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The month calendar: one month as a grid of day numbers under the month's
 // name and the year. The year scroll bar, the twelve month buttons and the
 // unseen month holder page through 1753..2078; one day cell is highlighted;

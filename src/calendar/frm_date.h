@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date picker: the month of PickedDate as a grid of day numbers with the
 // picked day boxed and the month and year in the title. Keys and the button
 // strip move PickedDate by day, week, month or year; Enter, a double click or

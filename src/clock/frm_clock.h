@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desk clock: a borderless strip above every ordinary window, on every
 // workspace and in no task bar or pager (its layout says so), that prints
 // the clock line (clock_line.h) every two seconds in the colours and font of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock setup window "Clock Setup": colours, font, size and shown items
 // of the clock, edited in ClockSettings. The check boxes apply at once (the
 // clock shows them at its next tick); "&Hide" applies the rest and closes;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Character tests and comparisons by ASCII alone, whatever the locale: what
 // the built-in functions and the INI files read is plain ASCII syntax.
 #pragma once

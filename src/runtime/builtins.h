@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in functions handlers call: number <-> text conversions, dates
 // and times, FormatValue, the sixteen-colour palette and text helpers.
 //

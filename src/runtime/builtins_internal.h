@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the built-in functions share across their source files (numbers,
 // dates and times, formatting, text): character tests and the serial date
 // arithmetic, which formatting uses as well.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program ends when it is told to from outside: a logout (SIGHUP,
 // SIGTERM), kill (SIGTERM), Ctrl+C (SIGINT) or Ctrl+\ (SIGQUIT).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One process at a time for what a folder keeps: a lock on a file in the
 // folder, held while the process works there, and a local socket on which
 // the holder hears other processes call for it.

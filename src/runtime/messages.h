@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messages on standard error that echo what the user gave (arguments,
 // environment values, paths): written so that a terminal shows every byte and
 // obeys none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI settings files: the three profile functions, a write of several keys at
 // once, and the settings directory. The clock keeps CLOCK.INI through these;
 // nothing else opens that file.

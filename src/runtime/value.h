@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mixed values: what event handlers compute with. A value holds nothing, a
 // number, a date or a text, and keeps exactly what was assigned until
 // arithmetic asks for a number (toNumber) or display asks for a text (toText).

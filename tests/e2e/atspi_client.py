@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An AT-SPI client, as a screen reader is one, for the accessibility tests.
 Runs under Debian's /usr/bin/python3, which has pyatspi (python3-pyatspi):
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the real build/marne on a private Xvfb display, as a person would:
 xdotool moves the pointer, clicks and types; xclip reads the clipboard;
 xwininfo and xprop tell geometry and stacking. Each test gets its own display

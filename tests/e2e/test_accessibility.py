@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Marne read as a screen reader reads it: a private D-Bus session with the
 AT-SPI bus and registry (at-spi2-core) on the test's own display, marne with
 Qt's AT-SPI bridge switched on, and an AT-SPI client (atspi_client.py, in the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The calculator, end to end: opened from the start window, keys clicked at
 their layout positions, results read through Copy and the real clipboard,
 right-button drags between the display, the memory list and the start

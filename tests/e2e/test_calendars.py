@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The month calendar, its Stay on Top item (bare and under openbox), the date
 picker and `marne --pick-date`, end to end."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The desk clock end to end: opened from the start window, dragged with the
 mouse, closed with Ctrl + right click or Quit, CLOCK.INI read back, and the
 hints a window manager reads from the strip, bare and under openbox."""

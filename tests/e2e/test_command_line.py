@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The command line of the real binary: help, version, errors, screenshots,
 and what it says when there is no display or a file cannot be written."""
 

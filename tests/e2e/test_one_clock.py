@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One desk clock per settings folder, end to end: clocks started at once, a
 clock killed with SIGKILL and followed by a new one, and the start window's
 Clock button while `marne --clock` runs. The running clock is told apart by

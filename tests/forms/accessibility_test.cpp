@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology reads in each window, through Qt's accessibility
 // interfaces: names, values and descriptions of representative controls, the
 // clock's printed line, and the picker's strip buttons pressed by their action.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator window: its keys wired to the engine, the trace and memory
 // lists, the clipboard, right-button drags between the display, the memory
 // list and the start window's text box, File > About and Exit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The month calendar: every month's grid against Python's calendar module, the
 // highlight rules, paging by month holder, year bar and buttons, hiding, stay
 // on top, and its opening beside the start window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock strip and its setup window, driven through the engine with a
 // fixed time, a fixed free-resources percentage and a fresh settings folder
 // per test: the line, sizing, the alarm, dragging, saving, closing, and what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date picker and the date request: keys, the button strip, day clicks,
 // the ways of closing, and RequestDate's answer for each.
 #include "scripted.h"

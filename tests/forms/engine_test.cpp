@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms engine's rules: nested Change and Click, unloading inside a
 // handler, modal show with timers ticking, End and the end of the program,
 // keys seen by the window first, buttons pressed as shown, the order of sorted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixtures shared by the window tests of the clock, its settings and the
 // calculator.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window tests run on Qt's offscreen platform with a private settings folder.
 #include "app/windows.h"
 #include "platform/forms/engine.h"

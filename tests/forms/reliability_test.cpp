@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults and hostile input at the windows: the clock started on generated
 // hostile CLOCK.INI files must come up with usable values and repair every
 // key at its next save, keeping the lines it does not own; a settings folder

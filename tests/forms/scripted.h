@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test doubles for the dialog and clipboard services, a fixture that gives
 // every window test a fresh engine, and keys typed as the X keyboard types them.
 #pragma once

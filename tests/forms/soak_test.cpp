@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak: many clock ticks, open and close cycles of every window, and
 // calculator keys, with the resident memory read before and after. A window,
 // a printed line or a key that kept anything would add up over thousands of

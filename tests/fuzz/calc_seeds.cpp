@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the calculator cases of the case file as seeds for the engine's
 // fuzz target, one file a case: calc_seeds CASE_FILE FOLDER.
 #include "calc_driver.h"

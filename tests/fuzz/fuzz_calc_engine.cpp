@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator engine driven by arbitrary input: each byte picks a key, and
 // paste and drop operations take the bytes that follow as their text, so key
 // sequences, binary texts, long texts and words all reach the engine. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseDate, ParseTime, FormatValue and AddToDate on arbitrary text: what
 // parses lies in range and its own text parses back to the same value.
 #include "fuzz_support.h"

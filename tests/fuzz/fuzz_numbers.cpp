@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric conversions: the full conversion and LeadingNumber agree, and
 // the display text of any double reads back within its fifteen digits.
 #include "fuzz_support.h"

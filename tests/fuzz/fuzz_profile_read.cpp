@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile reader on arbitrary files: no crash, no hang, and the integer
 // and text readers agree on whether a key is present.
 #include "fuzz_support.h"

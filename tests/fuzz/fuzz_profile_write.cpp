@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile writer over arbitrary files: what it writes reads back, other
 // keys read as before, the same value again changes no byte, no temporary
 // file is left behind, and two keys at once write what two writes do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the fuzz targets: findings, and the scratch folder and
 // file access of tests/support.
 #pragma once

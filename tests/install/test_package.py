@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package, built with CPack from the existing build tree and
 unpacked into a scratch root: its control fields, every installed file, the
 desktop entries, the metainfo, the man page against --help, and the installed

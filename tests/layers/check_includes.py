@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Which folder of src/ may include which: fails naming every include that
 crosses a layer. The Qt-free cores are held to it by linking as well; this
 also covers headers, which linking never sees."""

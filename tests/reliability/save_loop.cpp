@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fault-injection driver for the settings file: saves CLOCK.INI through the
 // real deskclock::SaveSettings over and over, each round with values of its
 // own generation, so a test can kill it at any moment and tell from the file

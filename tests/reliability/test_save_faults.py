@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """CLOCK.INI under faults: SIGKILL at random moments of a save, two programs
 saving at once, a full file system. The saves are the real SaveSettings,
 run in a loop by the save_loop driver (save_loop.cpp), whose values this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Driving the calculator engine from tests, fuzz targets and benchmarks: one
 // set of keys, one recorder of what the engine sends out, one snapshot of its
 // state, one set of rules every key must keep, and the case file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date serials of known days for case tables; a day that does not exist
 // throws, which fails the test that names it.
 #pragma once

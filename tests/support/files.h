@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scratch folders and whole-file access for the tests, fuzz targets and
 // benchmarks; none of it goes through the code under test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator engine driven by key sequences written as text; the cases
 // are in tests/data/calc_keys.txt, the driver in tests/support.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock line, its sizing sample and the alarm decision, for every
 // combination of shown items.
 #include "clock/core/clock_line.h"

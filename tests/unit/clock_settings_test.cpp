@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CLOCK.INI: where it lives, the defaults of a missing file or key, repairs
 // of bad values one field at a time, the fixed order of a save, and hand
 // edits surviving a save.

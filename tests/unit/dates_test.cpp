@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serial dates: construction, parts, ParseDate/ParseTime, AddToDate, the date
 // text, Now's time source, and a cross-check against Python's calendar.
 #include "dates.h"

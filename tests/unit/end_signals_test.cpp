@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end on a signal: the user-interface thread is asked first; when it does
 // not end the program in time, the waiting thread writes the last words,
 // after any save that is running, and exits with the planned status. Each

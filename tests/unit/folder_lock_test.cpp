@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock on a folder: one holder at a time however the folder is named,
 // calls that reach the holder, a killed holder that leaves the folder free,
 // and folders where no lock can be had.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FormatValue with the formats the windows use, and its failures.
 #include "dates.h"
 #include "runtime/builtins.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the unit tests in the locale of the environment, as the program does
 // (Qt sets it from the environment at start-up), so a run under
 // LC_ALL=de_DE.UTF-8 shows whether any conversion depends on it.

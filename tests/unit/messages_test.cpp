@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a message shows of the user's own text.
 #include "runtime/messages.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number <-> text conversions: display text, NumberText, the full numeric
 // conversion and LeadingNumber, and their independence of the locale.
 #include "runtime/builtins.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI profile functions: reading, in-place writing, atomic replacement, bad
 // files, and the settings directory.
 #include "files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers (1-based positions) and the sixteen-colour palette.
 #include "runtime/builtins.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mixed values keep what was assigned; conversions happen only on request.
 #include "runtime/builtins.h"
 #include "runtime/value.h"

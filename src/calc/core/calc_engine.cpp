@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/core/calc_engine.h"
 
 #include "runtime/builtins.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator's arithmetic, apart from its window.
 //
 //   buttons (calculator.cpp) --keys--> CalcEngine --display text--> Readout

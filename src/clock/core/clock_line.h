@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the desk clock shows: the line FRM_Clock prints on every tick, the
 // wider sample it sizes its window by, and the alarm decision. Pure
 // functions of ClockSettings, a time (a serial date, as builtins::now()) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desk clock's settings: the record the clock window and its setup window
 // share, and CLOCK.INI, where the clock keeps that record and its position
 // between runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology reads in a window: Qt's own interfaces serve the
 // buttons, lists, text boxes and scroll bars; the widgets the engine paints
 // itself get theirs here. A label reads as static text (name and value: its

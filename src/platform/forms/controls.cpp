@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls: each builds its Qt widget from its layout row and raises its
 // events through the engine.
 #include "platform/forms/controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typed handles on the controls of a window. State lives in the Qt widgets; a
 // handle converts twips and colours at the border and raises the control's
 // events through the engine, one at a time. Window modules see no Qt type.

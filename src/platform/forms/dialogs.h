@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message box, input box and clipboard behind small interfaces, so that window
 // tests can answer dialogs from a script. The real ones are Qt's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection to the display, seen from the command line. Qt's platform
 // plugin aborts the program when it cannot connect and calls exit(1) when an X
 // connection breaks; both become one line on standard error and the exit

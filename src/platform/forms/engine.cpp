@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms engine's registry, event delivery, modal loops, program end and
 // the control drag of a forms runtime (not Qt's QDrag: the dragged thing is a
 // control, and only the program's own controls can be drop targets).

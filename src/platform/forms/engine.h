@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms engine: the registry of loaded windows (one instance per class),
 // load/show/hide/unload, modal show, End and the end of the program, event
 // delivery one handler at a time, drag-and-drop, the screen and its fonts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // This process's hold on a settings folder (folder_lock.h), kept for as long
 // as a window works on what the folder keeps, with the calls of other
 // processes delivered on the event loop.

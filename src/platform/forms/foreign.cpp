@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows of other programs on the X display, which modal windows can belong to.
 #include "platform/forms/engine.h"
 #include "platform/forms/widgets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building a window from its layout table, and the window's properties.
 #include "platform/forms/form.h"
 #include "platform/forms/widgets.h"

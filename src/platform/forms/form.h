@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base class of every window. A window module derives from Form, passes its
 // layout table to the constructor, binds each control once by its layout name
 // as the initialiser of its member:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window described as data: one FormSpec with its ControlSpec rows (in layout
 // order, later rows above earlier ones) and its MenuSpec rows. Positions and
 // sizes are twips (15 per logical pixel), colours red + 256 * green + 65536 * blue.

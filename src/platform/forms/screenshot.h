@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture of a window as the user sees it, for `--screenshot`.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/system.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"

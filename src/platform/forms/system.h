@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operating-system services the windows call: stacking above ordinary
 // windows, mouse capture, the pointer, free memory, the warning sound,
 // inverting a rectangle of a window until it is repainted, and showing the

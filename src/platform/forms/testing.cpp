@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/testing.h"
 #include "platform/forms/widgets.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What window tests reach beneath the engine's interface: the Qt widgets of a
 // window and its controls, to drive them as the user's mouse and keyboard do,
 // and the text area's limits.

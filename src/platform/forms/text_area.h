@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget of a multi-line text box. Qt lays out a line that offers no
 // break opportunity in time growing with the square of its length (seconds
 // for 200 kB, minutes for a megabyte) and any text in time growing with its

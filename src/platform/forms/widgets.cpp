@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widgets behind windows and painted controls, and the bridge that turns
 // Qt input into control events.
 #include "platform/forms/widgets.h"

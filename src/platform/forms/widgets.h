@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt side of the forms engine: the widgets that controls and windows are made
 // of, and the engine's private state. Only the engine's own files include this.
 #pragma once

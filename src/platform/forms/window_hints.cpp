@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EWMH side of WindowHints, written with xcb on the X11 window: the
 // _NET_WM_STATE atoms are merged into what the window already holds (Qt merges
 // its own into them again when it maps the window), _NET_WM_DESKTOP 0xFFFFFFFF

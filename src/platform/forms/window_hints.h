@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a window says to the window manager beyond Qt's window flags: whether
 // task bars and pagers list it, whether it shows on every workspace. Window
 // managers read these when the window is mapped, so they are written on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame extents and title bar hints over X11 (xcb on Qt's own connection).
 #include "platform/forms/window_manager.h"
 #include "platform/forms/widgets.h"

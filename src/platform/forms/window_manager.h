@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window manager puts round the program's windows and what it is
 // told about them. A form's Left, Top, Width and Height are its frame's, so the
 // frame's extents are learned before the window is first mapped (on X11 by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own X connection and the few requests the engine makes on it directly.
 #pragma once
 
