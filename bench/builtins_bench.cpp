@@ -31,7 +31,7 @@ BENCHMARK(BM_ParseDate);
 
 // What the clock formats every two seconds.
 void BM_ClockLine(benchmark::State& state) {
-    const auto now = platform::Value::date(builtins::makeDateTime(1994, 6, 5, 21, 5, 0).value());
+    const auto now = runtime::Value::date(builtins::makeDateTime(1994, 6, 5, 21, 5, 0).value());
     for (auto _ : state) {
         benchmark::DoNotOptimize(builtins::formatValue(now, "MMM d"));
         benchmark::DoNotOptimize(builtins::formatValue(now, "h:mm AM/PM"));

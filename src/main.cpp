@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: start the program, render every window to PNG, or tell
 // what it can do.
-#include "app/date_request.h"
+#include "calendar/date_request.h"
 #include "app/marne1.h"
 #include "app/windows.h"
 #include "calendar/frm_date.h"
 #include "clock/frm_clock.h"
-#include "exit_status.h"
+#include "runtime/exit_status.h"
 #include "platform/forms/display.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/screenshot.h"
@@ -387,16 +387,16 @@ void attachPicker(const Options& o) {
 // The date picker as a dialog for scripts, starting on DATE when given (read
 // by commandLineDate): the accepted date on stdout.
 int pickDate(const Options& o, std::optional<double> given) {
-    platform::Value start =
-        given ? platform::Value::date(*given)
-              : platform::Value(builtins::formatValue(builtins::now(), "m/d/yyyy").value_or(""));
+    runtime::Value start =
+        given ? runtime::Value::date(*given)
+              : runtime::Value(builtins::formatValue(builtins::now(), "m/d/yyyy").value_or(""));
     if (o.attach)
         attachPicker(o);
     bool timedOut = false;
     QTimer timer;
     if (o.timeout > 0)
         closeUnansweredAfter(timer, o.timeout, timedOut);
-    platform::Value picked;
+    runtime::Value picked;
     try {
         picked = RequestDate(start);
     } catch (const std::invalid_argument&) {

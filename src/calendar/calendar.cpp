@@ -32,7 +32,7 @@ Shown shownToday(int minYear, int maxYear) {
 
 // A day cell's accessible description: the whole date ("Friday, 5 June 2026").
 std::string fullDate(double serial) {
-    return builtins::formatValue(platform::Value::date(serial), "dddd, d mmmm yyyy").value_or("");
+    return builtins::formatValue(runtime::Value::date(serial), "dddd, d mmmm yyyy").value_or("");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calendar/frm_date.h"
 
-#include "app/date_request.h"
+#include "calendar/date_request.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/system.h"
 #include "runtime/builtins.h"
@@ -15,7 +15,7 @@
 
 using builtins::numberText;
 using forms::BorderStyle;
-using platform::Value;
+using runtime::Value;
 
 namespace {
 

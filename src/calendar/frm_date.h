@@ -3,7 +3,7 @@
 // picked day boxed and the month and year in the title. Keys and the button
 // strip move PickedDate by day, week, month or year; Enter, a double click or
 // ok accept, Escape or closing the window cancel. PickedDate and PickedOK
-// belong to the date module (app/date_request.h), which opens the picker
+// belong to the date module (calendar/date_request.h), which opens the picker
 // modally; the start window opens it modelessly.
 #pragma once
 

@@ -24,7 +24,7 @@
 
 namespace builtins {
 
-using platform::Value;
+using runtime::Value;
 
 // ---- Numbers and text -------------------------------------------------------
 

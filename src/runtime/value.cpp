@@ -3,7 +3,7 @@
 
 #include "runtime/builtins.h"
 
-namespace platform {
+namespace runtime {
 
 Value Value::date(double serial) noexcept {
     return Value(DateSerial{serial});
@@ -56,4 +56,4 @@ Value join(const Value& left, const Value& right) {
     return Value(left.toText() + right.toText());
 }
 
-} // namespace platform
+} // namespace runtime

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <variant>
 
-namespace platform {
+namespace runtime {
 
 // Flags are not values, and a char is more likely meant as text.
 template <class T>
@@ -76,4 +76,4 @@ class Value {
 // The & operator of handlers: both sides by display conversion, joined.
 Value join(const Value& left, const Value& right);
 
-} // namespace platform
+} // namespace runtime

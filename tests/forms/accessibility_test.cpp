@@ -5,7 +5,7 @@
 #include "fixtures.h"
 
 #include "app/about.h"
-#include "app/date_request.h"
+#include "calendar/date_request.h"
 #include "app/marne1.h"
 #include "calc/calculator.h"
 #include "calendar/calendar.h"
@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 
 using namespace forms;
-using platform::Value;
+using runtime::Value;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the ways of closing, and RequestDate's answer for each.
 #include "scripted.h"
 
-#include "app/date_request.h"
+#include "calendar/date_request.h"
 #include "app/marne1.h"
 #include "calendar/frm_date.h"
 #include "runtime/builtins.h"
@@ -20,7 +20,7 @@
 #include <string>
 
 using namespace forms;
-using platform::Value;
+using runtime::Value;
 
 namespace {
 

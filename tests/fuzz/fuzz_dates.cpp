@@ -30,15 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::check(builtins::timeOfDay(*moved) == builtins::timeOfDay(*d),
                         "moving a date keeps its time");
         }
-        (void)builtins::formatValue(platform::Value::date(*d), format);
+        (void)builtins::formatValue(runtime::Value::date(*d), format);
     }
     if (const auto t = builtins::parseTime(text)) {
         fuzz::check(*t >= 0 && *t < 1, "a parsed time is a time of day");
-        const auto clock = builtins::formatValue(platform::Value::date(*t), "hh:mm:ss");
+        const auto clock = builtins::formatValue(runtime::Value::date(*t), "hh:mm:ss");
         fuzz::check(clock.has_value() && builtins::parseTime(*clock) == *t,
                     "24-hour text reads back");
     }
-    (void)builtins::formatValue(platform::Value(text), format);
-    (void)builtins::toTime(platform::Value(text));
+    (void)builtins::formatValue(runtime::Value(text), format);
+    (void)builtins::toTime(runtime::Value(text));
     return 0;
 }

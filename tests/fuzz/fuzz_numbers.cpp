@@ -18,8 +18,8 @@ void roundTrip(double x) {
     const std::string number = builtins::numberText(x);
     fuzz::check(number == (shown[0] == '-' ? shown : " " + shown),
                 "NumberText is display text with a blank");
-    (void)builtins::formatValue(platform::Value(x), "00%");
-    (void)builtins::formatValue(platform::Value(x), "#,##0.00");
+    (void)builtins::formatValue(runtime::Value(x), "00%");
+    (void)builtins::formatValue(runtime::Value(x), "#,##0.00");
     if (!std::isfinite(x)) {
         return;
     }

@@ -45,6 +45,8 @@ def faults(path):
             yield f"the runtime includes {included}"
         if kind == "core" and not (name.startswith("runtime/") or name.startswith(f"{module}/core/")):
             yield f"the core of {module} includes {included}"
+        if kind in ("engine", "public engine") and not name.startswith(("runtime/", "platform/forms/")):
+            yield f"the forms engine includes {included}"
         if kind in ("window module", "public engine") and name.startswith("platform/forms/") \
                 and name.removeprefix("platform/forms/") not in PUBLIC_ENGINE:
             yield f"a {kind} file includes the engine's own {included}"

@@ -268,8 +268,8 @@ Calculator::Calculator(bool keepLines) {
     engine.initialise();
 }
 
-std::string describe(const platform::Value& v) {
-    using Kind = platform::Value::Kind;
+std::string describe(const runtime::Value& v) {
+    using Kind = runtime::Value::Kind;
     switch (v.kind()) {
     case Kind::Empty:
         return "empty";

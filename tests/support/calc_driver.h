@@ -116,8 +116,8 @@ struct EngineState {
     decltype(CalcEngine::EntryState) EntryState;
     decltype(CalcEngine::PendingOp) PendingOp;
     decltype(CalcEngine::LastEntry) LastEntry;
-    platform::Value Accumulator;
-    platform::Value Operand;
+    runtime::Value Accumulator;
+    runtime::Value Operand;
 
     explicit EngineState(const CalcEngine& e);
     // "TraceOn=0 DecimalOn=0 ... Operand=empty", the form of the case file.
@@ -127,7 +127,7 @@ struct EngineState {
     friend bool operator==(const EngineState& a, const EngineState& b);
 };
 
-std::string describe(const platform::Value& v);
+std::string describe(const runtime::Value& v);
 
 // Presses one key and checks the rules that hold after every key: the
 // variables stay in their ranges; a refused key beeps once and changes

@@ -16,7 +16,7 @@ namespace {
 
 using builtins::makeDate;
 using builtins::makeDateTime;
-using platform::Value;
+using runtime::Value;
 
 using testsupport::date;
 using testsupport::dateTime;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using platform::Value;
+using runtime::Value;
 using testsupport::dateTime;
 
 TEST(FormatValue, FormatsTheWindowsUse) {

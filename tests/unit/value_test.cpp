@@ -11,7 +11,7 @@
 
 namespace {
 
-using platform::Value;
+using runtime::Value;
 
 // Flags and characters do not silently become numbers.
 static_assert(!std::is_constructible_v<Value, bool>);
@@ -69,7 +69,7 @@ TEST(Value, JoinUsesTheDisplayConversionOfBothSides) {
         {Value(0.5), Value(-2), "0.5-2"},
     };
     for (const auto& c : cases) {
-        const Value joined = platform::join(c.left, c.right);
+        const Value joined = runtime::join(c.left, c.right);
         EXPECT_TRUE(joined.isText());
         EXPECT_EQ(joined.asText(), c.joined);
     }
@@ -77,8 +77,8 @@ TEST(Value, JoinUsesTheDisplayConversionOfBothSides) {
 
 // The picker builds month/day/year text from numbers and reads it back.
 TEST(Value, MonthDayYearTextBuiltByJoinReadsAsADate) {
-    const Value text = platform::join(
-        platform::join(platform::join(Value(2), Value("/")), platform::join(Value(28), Value("/"))),
+    const Value text = runtime::join(
+        runtime::join(runtime::join(Value(2), Value("/")), runtime::join(Value(28), Value("/"))),
         Value(1994));
     EXPECT_EQ(text.asText(), "2/28/1994");
     EXPECT_EQ(builtins::toDate(text), builtins::makeDate(1994, 2, 28));

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-using platform::Value;
+using runtime::Value;
 
 namespace {
 

@@ -99,8 +99,8 @@ class CalcEngine {
     Entry EntryState = Entry::Empty;
     Op PendingOp = Op::Empty;
     std::string LastEntry;       // display saved by every operator key
-    platform::Value Accumulator; // the running value
-    platform::Value Operand;     // right-hand side of the operation being applied
+    runtime::Value Accumulator; // the running value
+    runtime::Value Operand;     // right-hand side of the operation being applied
 
   private:
     void trace(const std::string& line) const;
@@ -108,7 +108,7 @@ class CalcEngine {
     void beep() const;
     // Applies PendingOp to Accumulator and Operand; empty when the key must
     // be refused.
-    std::optional<platform::Value> applyPending(const platform::Value& operand) const;
+    std::optional<runtime::Value> applyPending(const runtime::Value& operand) const;
     // Shows NumberText(x), or refuses the key when x is no finite number.
     void showFunctionResult(std::optional<double> x);
 

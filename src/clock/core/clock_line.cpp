@@ -16,7 +16,7 @@ void append(std::string& line, std::string_view separator, std::string_view item
     line += item;
 }
 
-std::string formatted(const platform::Value& value, std::string_view format) {
+std::string formatted(const runtime::Value& value, std::string_view format) {
     // These formats read any date and any number, so nothing is lost here.
     return builtins::formatValue(value, format).value_or(std::string());
 }
@@ -24,11 +24,11 @@ std::string formatted(const platform::Value& value, std::string_view format) {
 } // namespace
 
 ClockItems FormatItems(double now, int freePercent) {
-    const platform::Value date = platform::Value::date(now);
+    const runtime::Value date = runtime::Value::date(now);
     return {
         .DateText = formatted(date, "MMM d"),
         .TimeText = formatted(date, "h:mm AM/PM"),
-        .FreeText = formatted(platform::Value(freePercent / 100.0), "00%"),
+        .FreeText = formatted(runtime::Value(freePercent / 100.0), "00%"),
     };
 }
 

@@ -2,7 +2,7 @@
 #include "platform/forms/display.h"
 #include "platform/forms/x11.h"
 
-#include "exit_status.h"
+#include "runtime/exit_status.h"
 #include "runtime/messages.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/date_request.h"
+#include "calendar/date_request.h"
 
 #include "calendar/frm_date.h"
 #include "platform/forms/engine.h"
@@ -11,29 +11,29 @@
 #include <memory>
 #include <stdexcept>
 
-platform::Value PickedDate;
-platform::Value PickedOK;
+runtime::Value PickedDate;
+runtime::Value PickedOK;
 
 bool PickedOKIsTrue() {
-    return PickedOK == platform::Value(FlagTrue);
+    return PickedOK == runtime::Value(FlagTrue);
 }
 
-platform::Value RequestDate(const platform::Value& D) {
+runtime::Value RequestDate(const runtime::Value& D) {
     auto date = builtins::parseDate(D.toText());
     if (!date)
         throw std::invalid_argument("not a date: " + D.toText());
-    PickedDate = platform::Value::date(*date);
+    PickedDate = runtime::Value::date(*date);
     // An acceptance left from an earlier request must not turn this one's
     // cancel into a date.
-    PickedOK = platform::Value(FlagFalse);
+    PickedOK = runtime::Value(FlagFalse);
     frmDate& picker = forms::form<frmDate>();
     picker.show(forms::Modal);
     if (!PickedOKIsTrue())
-        return platform::Value(FlagFalse);
+        return runtime::Value(FlagFalse);
     auto picked = builtins::parseDate(PickedDate.toText());
     if (!picked)
-        return platform::Value(FlagFalse);
-    return platform::Value::date(*picked);
+        return runtime::Value(FlagFalse);
+    return runtime::Value::date(*picked);
 }
 
 namespace {

@@ -17,8 +17,8 @@ inline constexpr int FlagTrue = -1;
 inline constexpr int FlagFalse = 0;
 
 // Both are empty at program start: no date (read as 30 Dec 1899) and not True.
-extern platform::Value PickedDate;
-extern platform::Value PickedOK;
+extern runtime::Value PickedDate;
+extern runtime::Value PickedOK;
 
 // PickedOK equals True.
 bool PickedOKIsTrue();
@@ -26,7 +26,7 @@ bool PickedOKIsTrue();
 // Shows the date picker modally on D (a date, or month/day/year text) and
 // returns the accepted date as a date value, or the number False (0) when the
 // user cancelled. Throws std::invalid_argument when D reads as no date.
-platform::Value RequestDate(const platform::Value& D);
+runtime::Value RequestDate(const runtime::Value& D);
 
 // The day of a serial through strftime conversions ("%-m/%-d/%Y"); the time
 // fields are those of the day's first moment in the local zone (midnight, or
