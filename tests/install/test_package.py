@@ -185,12 +185,12 @@ class InstalledPackage(unittest.TestCase):
 
     def test_binary_is_built_with_debians_hardening_flags(self):
         dynamic = run(["readelf", "-dW", self.binary]).stdout
-        self.assertRegex(dynamic, r"\(FLAGS\)\s+.*BIND_NOW")   # -z now
-        self.assertRegex(dynamic, r"\(FLAGS_1\)\s+.*PIE")       # -pie
+        self.assertRegex(dynamic, r"\(FLAGS\)\s+.*BIND_NOW")  # -z now
+        self.assertRegex(dynamic, r"\(FLAGS_1\)\s+.*PIE")  # -pie
         self.assertIn("GNU_RELRO", run(["readelf", "-lW", self.binary]).stdout)  # -z relro
         imports = run(["nm", "-D", "--undefined-only", self.binary]).stdout
-        self.assertIn("__stack_chk_fail", imports)       # -fstack-protector-strong
-        self.assertRegex(imports, r"__\w+_chk@")            # -D_FORTIFY_SOURCE
+        self.assertIn("__stack_chk_fail", imports)  # -fstack-protector-strong
+        self.assertRegex(imports, r"__\w+_chk@")  # -D_FORTIFY_SOURCE
 
     def test_copyright_file_is_machine_readable_gpl3_or_later(self):
         with open(self.installed("share", "doc", "marne", "copyright"), encoding="utf-8") as f:
