@@ -1,21 +1,31 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# make run: install, build and start Marne.  make test: install, build, run every test.
+# make run: install what building and running need, build the program alone and
+# start it. make test: install everything, build the program, the tests and the
+# fuzz targets, run every test.
 PRESET ?= default
 BUILD  := build
 JOBS   := $(shell nproc)
 
-.PHONY: deps configure build run test bench test-asan clean package
+.PHONY: deps deps-test configure build run test bench test-asan clean package
 
 deps:
 	@scripts/install-deps
 
-configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+deps-test:
+	@scripts/install-deps --test
 
-build: configure
+# A new build tree for running gets no tests; one that has them keeps them.
+configure: deps
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then cmake --preset $(PRESET) >/dev/null; \
+	else cmake --preset $(PRESET) -DMARNE_TESTS=OFF >/dev/null; fi
+
+# Everything the tests need: the program, the tests, the benchmarks, the fuzz targets.
+build: deps-test
+	@cmake --preset $(PRESET) -DMARNE_TESTS=ON >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target marne
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "No display found: rendering the windows to $(BUILD)/screenshots instead."; \
 	    ./$(BUILD)/marne --screenshot $(BUILD)/screenshots; \
@@ -28,7 +38,7 @@ test: build
 
 # CI: the unit, window and reliability tests once more under the sanitizers,
 # leak checks on; the fuzz targets and the Xvfb tests run in `make test`.
-test-asan: deps
+test-asan: deps-test
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan-ci -j $(JOBS)
@@ -37,9 +47,13 @@ test-asan: deps
 bench: build
 	@bench/run --build $(BUILD) $(BENCH_ARGS)
 
-# The Debian package, build/marne_<version>_<arch>.deb, with computed dependencies.
-package: build
-	@cmake --build --preset $(PRESET) --target package
+# The Debian package, built apart in build/package with Debian's build flags
+# (hardening included): build/package/marne_<version>_<arch>.deb.
+package:
+	@scripts/install-deps --package
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package -j $(JOBS)
+	@cd $(BUILD)/package && cpack -G DEB
 
 clean:
 	rm -rf build build-debug build-asan build-release build-fuzz

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Turns one of the program's XPM icons into theme icons at build time.
+"""Turns one of the program's XPM icons into a theme icon at build time.
 
     xpm_icons.py png SIZE INPUT.xpm OUTPUT.png   nearest-neighbour scaling to SIZE x SIZE
-    xpm_icons.py svg INPUT.xpm OUTPUT.svg        the pixel art as <rect> cells
 
 Only the XPM the program itself uses is read (one character per pixel,
 colours as #RRGGBB or None), so the icons on the desktop are the window's own.
@@ -60,35 +59,10 @@ def write_png(path, size, width, height, pixels):
         f.write(png_chunk(b"IEND", b""))
 
 
-def write_svg(path, width, height, pixels):
-    cells = []
-    for y, row in enumerate(pixels):
-        x = 0
-        while x < width:
-            colour = row[x]
-            run = 1
-            while x + run < width and row[x + run] == colour:
-                run += 1
-            if colour[3]:
-                fill = "#%02x%02x%02x" % colour[:3]
-                cells.append(f'<rect x="{x}" y="{y}" width="{run}" height="1" fill="{fill}"/>')
-            x += run
-    with open(path, "w", encoding="ascii") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n')
-        f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
-                f'viewBox="0 0 {width} {height}" shape-rendering="crispEdges">\n')
-        for cell in cells:
-            f.write(f"  {cell}\n")
-        f.write("</svg>\n")
-
-
 def main(argv):
     if len(argv) == 5 and argv[1] == "png":
         width, height, pixels = read_xpm(argv[3])
         write_png(argv[4], int(argv[2]), width, height, pixels)
-    elif len(argv) == 4 and argv[1] == "svg":
-        width, height, pixels = read_xpm(argv[2])
-        write_svg(argv[3], width, height, pixels)
     else:
         raise SystemExit(__doc__)
 

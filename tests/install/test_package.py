@@ -1,12 +1,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The Debian package, built with CPack from the existing build tree and
-unpacked into a scratch root: its control fields, every installed file, the
-desktop entries, the metainfo, the man page against --help, and the installed
+"""The Debian package, built with CPack from the package preset's tree and
+unpacked into a scratch root: lintian's verdict, its control fields, the
+copyright file and the changelog, every installed file, the desktop entries,
+the icons, the metainfo, the man page against --help, and the installed
 binary itself."""
 
 import os
 import re
 import shutil
+import gzip
 import struct
 import subprocess
 import sys
@@ -35,9 +37,17 @@ def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, timeout=120, **kwargs)
 
 
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
 def read_png(path):
-    """(width, height, rows of RGBA tuples) of an 8-bit RGBA PNG without row filters,
-    as tools/xpm_icons.py writes them."""
+    """(width, height, rows of RGBA tuples) of an 8-bit RGBA PNG without interlacing,
+    as tools/xpm_icons.py and Qt write them."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -51,18 +61,38 @@ def read_png(path):
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
-    width, height, depth, colour_type = header[:4]
-    if (depth, colour_type) != (8, 6):
-        raise AssertionError(f"{path}: not 8-bit RGBA")
+    width, height, depth, colour_type, _, _, interlace = header
+    if (depth, colour_type, interlace) != (8, 6, 0):
+        raise AssertionError(f"{path}: not 8-bit RGBA without interlacing")
     raw = zlib.decompress(idat)
-    stride = 1 + 4 * width
-    rows = []
+    stride = 4 * width
+    rows, previous = [], bytearray(stride)
     for y in range(height):
-        line = raw[y * stride:(y + 1) * stride]
-        if line[0] != 0:
-            raise AssertionError(f"{path}: row filter {line[0]} not expected")
-        rows.append([tuple(line[1 + 4 * x:5 + 4 * x]) for x in range(width)])
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 4] if i >= 4 else 0
+            up = previous[i]
+            corner = previous[i - 4] if i >= 4 else 0
+            line[i] = (line[i] + (0, left, up, (left + up) // 2, paeth(left, up, corner))[kind]) & 255
+        rows.append([tuple(line[4 * x:4 * x + 4]) for x in range(width)])
+        previous = line
     return width, height, rows
+
+
+def debian_paragraphs(text):
+    """The paragraphs of a deb822 file (debian/copyright) as lists of (field, value)."""
+    paragraphs = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        fields = []
+        for line in block.splitlines():
+            if line[:1] in (" ", "\t"):
+                fields[-1] = (fields[-1][0], fields[-1][1] + "\n" + line.strip())
+            else:
+                name, value = line.split(":", 1)
+                fields.append((name, value.strip()))
+        paragraphs.append(fields)
+    return paragraphs
 
 
 class InstalledPackage(unittest.TestCase):
@@ -146,36 +176,104 @@ class InstalledPackage(unittest.TestCase):
             self.assertEqual(keys["Icon"], icon)
             self.assertIn(icon, ICONS, "the entry's icon is none of the program's")
 
-    def test_theme_icons_are_the_windows_icons_scaled_by_whole_pixels(self):
+    def test_lintian_finds_no_error_or_warning_and_no_missing_hardening(self):
+        r = run(["lintian", "--display-info", "--tag-display-limit", "0", self.deb])
+        tags = [line for line in r.stdout.splitlines() if re.match(r"^[A-Z]: ", line)]
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual([t for t in tags if t[0] in "EW"], [], r.stdout)
+        self.assertEqual([t for t in tags if " hardening-" in t], [], r.stdout)
+
+    def test_binary_is_built_with_debians_hardening_flags(self):
+        dynamic = run(["readelf", "-dW", self.binary]).stdout
+        self.assertRegex(dynamic, r"\(FLAGS\)\s+.*BIND_NOW")  # -z now
+        self.assertRegex(dynamic, r"\(FLAGS_1\)\s+.*PIE")  # -pie
+        self.assertIn("GNU_RELRO", run(["readelf", "-lW", self.binary]).stdout)  # -z relro
+        imports = run(["nm", "-D", "--undefined-only", self.binary]).stdout
+        self.assertIn("__stack_chk_fail", imports)  # -fstack-protector-strong
+        self.assertRegex(imports, r"__\w+_chk@")  # -D_FORTIFY_SOURCE
+
+    def test_copyright_file_is_machine_readable_gpl3_or_later(self):
+        with open(self.installed("share", "doc", "marne", "copyright"), encoding="utf-8") as f:
+            paragraphs = [dict(p) for p in debian_paragraphs(f.read())]
+        header, files = paragraphs[0], [p for p in paragraphs if "Files" in p]
+        self.assertEqual(header["Format"],
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual(header["Upstream-Name"], "marne")
+        self.assertEqual([(p["Files"], p["License"]) for p in files], [("*", "GPL-3+")])
+        self.assertRegex(files[0]["Copyright"], r"^\d{4}(-\d{4})? \S")
+        licence = [p for p in paragraphs if "Files" not in p and p.get("License", "").startswith(
+            "GPL-3+\n")]
+        self.assertEqual(len(licence), 1, "no stand-alone GPL-3+ licence paragraph")
+        text = " ".join(licence[0]["License"].split())
+        self.assertIn("either version 3 of the License, or (at your option) any later version", text)
+        self.assertIn('"/usr/share/common-licenses/GPL-3"', text)
+        # What the file points to is the licence the source tree ships.
+        with open(os.path.join(SOURCE_DIR, "COPYING"), "rb") as ours, \
+                open("/usr/share/common-licenses/GPL-3", "rb") as debians:
+            self.assertEqual(ours.read(), debians.read())
+
+    def newest_changelog_entry(self):
+        path = self.installed("share", "doc", "marne", "changelog.gz")
+        plain = os.path.join(self.tmp, "changelog")
+        with gzip.open(path, "rb") as f, open(plain, "wb") as out:
+            out.write(f.read())
+        fields = {}
+        for name in ("Source", "Version", "Distribution", "Date", "Maintainer"):
+            r = run(["dpkg-parsechangelog", "-l", plain, "-S", name])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            fields[name] = r.stdout.strip()
+        r = run(["date", "-u", "-d", fields["Date"], "+%Y-%m-%d"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        fields["Day"] = r.stdout.strip()
+        return fields
+
+    def test_changelog_names_this_version_and_its_maintainer(self):
+        entry = self.newest_changelog_entry()
+        self.assertEqual((entry["Source"], entry["Version"]), ("marne", VERSION))
+        self.assertEqual(entry["Maintainer"], self.field("Maintainer"))
+
+    def test_theme_icons_at_every_size(self):
         for icon, xpm in ICONS.items():
             width, height, pixels = xpm_icons.read_xpm(
                 os.path.join(SOURCE_DIR, "src", "platform", "forms", "icons", xpm))
-            for size in (32, 48, 64):
+            # 32 px: the window's own icon, pixel for pixel.
+            path = self.installed("share", "icons", "hicolor", "32x32", "apps", icon + ".png")
+            self.assertEqual(read_png(path), (width, height, pixels), path)
+
+            # Larger: the vector picture, which draws the same shape in the same
+            # colours with smooth edges.
+            path = self.installed("share", "icons", "hicolor", "scalable", "apps", icon + ".svg")
+            with open(path, "rb") as installed, \
+                    open(os.path.join(SOURCE_DIR, "data", "icons", icon + ".svg"), "rb") as source:
+                self.assertEqual(installed.read(), source.read(), path)
+            svg = ET.parse(path).getroot()
+            self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
+            self.assertEqual(svg.get("viewBox"), f"0 0 {width} {height}")
+            for size in (48, 64, 128, 256):
                 path = self.installed("share", "icons", "hicolor", f"{size}x{size}", "apps",
                                       icon + ".png")
                 w, h, rows = read_png(path)
                 self.assertEqual((w, h), (size, size), path)
-                for y in range(size):
-                    for x in range(size):
-                        expected = pixels[y * height // size][x * width // size]
-                        if rows[y][x] != expected:
-                            self.fail(f"{path}: pixel {x},{y} is {rows[y][x]}, not {expected}")
-
-            path = self.installed("share", "icons", "hicolor", "scalable", "apps", icon + ".svg")
-            svg = ET.parse(path).getroot()
-            self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
-            self.assertEqual(svg.get("viewBox"), f"0 0 {width} {height}")
-            drawn = [[None] * width for _ in range(height)]
-            for cell in svg.iter("{http://www.w3.org/2000/svg}rect"):
-                x, y = int(cell.get("x")), int(cell.get("y"))
-                for i in range(int(cell.get("width"))):
-                    self.assertIsNone(drawn[y][x + i], f"{path}: {x + i},{y} drawn twice")
-                    drawn[y][x + i] = cell.get("fill")
-            for y in range(height):
-                for x in range(width):
-                    r, g, b, a = pixels[y][x]
-                    expected = "#%02x%02x%02x" % (r, g, b) if a else None
-                    self.assertEqual(drawn[y][x], expected, f"{path}: cell {x},{y}")
+                smooth = sum(1 for row in rows for p in row if 0 < p[3] < 255)
+                self.assertGreaterEqual(smooth, size // 4, f"{path}: edges drawn in steps")
+                if size % width:
+                    continue
+                scale, shape_differs, colours = size // width, [], []
+                for y in range(height):
+                    for x in range(width):
+                        block = [rows[y * scale + j][x * scale + i]
+                                 for j in range(scale) for i in range(scale)]
+                        alpha = sum(p[3] for p in block)
+                        if (alpha >= 128 * len(block)) != (pixels[y][x][3] == 255):
+                            shape_differs.append((x, y))
+                        elif alpha and pixels[y][x][3]:
+                            colour = [sum(p[k] * p[3] for p in block) / alpha for k in range(3)]
+                            colours.append(max(abs(colour[k] - pixels[y][x][k]) for k in range(3)))
+                self.assertLessEqual(len(shape_differs), width * height // 50,
+                                     f"{path}: not the window icon's shape at {shape_differs}")
+                colours.sort()
+                self.assertLessEqual(colours[len(colours) // 2], 16, f"{path}: other colours")
+                self.assertLessEqual(colours[len(colours) * 3 // 4], 64, f"{path}: other colours")
 
     def test_metainfo_validates_and_names_both_entries(self):
         path = self.installed("share", "metainfo", APP_ID + ".metainfo.xml")
@@ -189,11 +287,37 @@ class InstalledPackage(unittest.TestCase):
         launchables = [l.text for l in component.findall("launchable")]
         self.assertEqual(sorted(launchables), sorted(ENTRIES))
         self.assertEqual([b.text for b in component.iter("binary")], ["marne"])
+        # The software centre shows the name the menu shows.
+        self.assertEqual(component.findtext("name"), ENTRIES[APP_ID + ".desktop"][0])
+
+    def test_metainfo_licences_release_and_screenshot(self):
+        component = ET.parse(self.installed("share", "metainfo", APP_ID + ".metainfo.xml")).getroot()
+        self.assertEqual(component.findtext("project_license"), "GPL-3.0-or-later")
+        self.assertEqual(component.findtext("metadata_license"), "FSFAP")
+        releases = component.findall("releases/release")
+        self.assertTrue(releases, "no release")
+        entry = self.newest_changelog_entry()
+        self.assertEqual((releases[0].get("version"), releases[0].get("date")),
+                         (VERSION, entry["Day"]), "the newest release is not the changelog's")
+        shots = component.findall("screenshots/screenshot")
+        self.assertEqual([s.get("type") for s in shots][:1], ["default"])
+        for shot in shots:
+            self.assertRegex(shot.findtext("image"), r"^https://\S+\.png$")
+            self.assertTrue(shot.findtext("caption"), "a screenshot without a caption")
+
+    def test_man_page_is_dated_and_versioned(self):
+        path = self.installed("share", "man", "man1", "marne.1.gz")
+        with gzip.open(path, "rt", encoding="utf-8") as f:
+            header = f.readline().rstrip("\n")
+        day = self.newest_changelog_entry()["Day"]
+        self.assertEqual(header, f'.TH MARNE 1 {day} "Marne {VERSION}" "User Commands"')
 
     def test_man_page_renders_cleanly_and_covers_the_command_line(self):
-        path = self.installed("share", "man", "man1", "marne.1")
-        r = run(["groff", "-man", "-ww", "-z", path])
-        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        path = self.installed("share", "man", "man1", "marne.1.gz")
+        with gzip.open(path, "rb") as f:
+            r = subprocess.run(["groff", "-man", "-ww", "-z"], input=f.read(),
+                               capture_output=True, timeout=120)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
         r = run(["man", "-l", path], env=dict(os.environ, MANWIDTH="200", MAN_KEEP_FORMATTING=""))
         self.assertEqual(r.returncode, 0, r.stderr)
         page = re.sub(r".\x08", "", r.stdout)
@@ -207,7 +331,7 @@ class InstalledPackage(unittest.TestCase):
             entry = re.search(r"^ {7}" + re.escape(option) + r"(?![\w-])", page, re.M)
             self.assertIsNotNone(entry, f"no entry for {option} in the man page")
         for word in ("MARNE_CONFIG_DIR", "XDG_CONFIG_HOME", "~/.config/marne", "CLOCK.INI",
-                     "EXIT STATUS"):
+                     "EXIT STATUS", "SEE ALSO"):
             self.assertIn(word, page)
         for status in ("0", "1", "2", "3", "4", "5"):
             self.assertIsNotNone(re.search(r"^ {7}" + status + r"\s+\S", page, re.M),
