@@ -709,7 +709,8 @@ TEST_F(ClockTest, OptionsWithTheClockClosedOpensTheClockFirst) {
 // Another process's clock, as far as the settings folder can tell.
 class OtherClock {
   public:
-    explicit OtherClock(const std::filesystem::path& folder) : lock_(folder, "CLOCK.LCK") {}
+    explicit OtherClock(const std::filesystem::path& folder)
+        : lock_(folder, "CLOCK.LCK", folderlock::RuntimeFolderFromEnvironment()) {}
     folderlock::Outcome outcome() const { return lock_.outcome(); }
     int calls() { return lock_.takeCalls(); }
 
