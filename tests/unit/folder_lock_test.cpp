@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <poll.h>
 #include <pwd.h>
 #include <string>
@@ -27,6 +28,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+namespace folderlock {
+// Outcomes by name in failure messages.
+void PrintTo(Outcome o, std::ostream* os) {
+    constexpr const char* names[] = {"Held", "HeldElsewhere", "Unanswered", "Refused", "Unguarded"};
+    *os << names[static_cast<int>(o)];
+}
+} // namespace folderlock
 
 namespace {
 
@@ -265,6 +274,51 @@ TEST_F(FolderLockTest, ALockHeldByAnotherUsersProcessIsNamed) {
                                    " of user nobody");
         EXPECT_EQ(l.listener(), -1);
     }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(lock(dir_).outcome(), Outcome::Held);
+    ::close(up[0]);
+    ::close(up[1]);
+}
+
+// The callers check the holder too: a listener of another user where the
+// holder's socket goes (made here by a child that turns into nobody between
+// bind and listen) is not called forward, and the folder is not taken.
+TEST_F(FolderLockTest, AListenerOfAnotherUserIsNoHolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "becoming another user needs root";
+    fs::path guardFile, socketFile; // where a holder keeps them, as one shows
+    {
+        FolderLock held = lock(dir_);
+        ASSERT_EQ(held.outcome(), Outcome::Held);
+        for (const auto& e : fs::directory_iterator(run_))
+            (e.is_socket() ? socketFile : guardFile) = e.path();
+    }
+    ASSERT_FALSE(guardFile.empty());
+    ASSERT_FALSE(socketFile.empty());
+    int up[2];
+    ASSERT_EQ(::pipe(up), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int guard = ::open(guardFile.c_str(), O_RDWR);
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        socketFile.string().copy(a.sun_path, sizeof a.sun_path - 1);
+        ::unlink(socketFile.c_str());
+        const bool ok = guard >= 0 && ::flock(guard, LOCK_EX) == 0 &&
+                        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                        ::setresgid(NoGroup, NoGroup, NoGroup) == 0 &&
+                        ::setresuid(Nobody, Nobody, Nobody) == 0 && ::listen(s, 16) == 0;
+        [[maybe_unused]] auto n = ::write(up[1], ok ? "y" : "n", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(up[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 'y');
+    EXPECT_EQ(lock(dir_).outcome(), Outcome::Unanswered);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(lock(dir_).outcome(), Outcome::Held);
