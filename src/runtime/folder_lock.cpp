@@ -217,7 +217,8 @@ bool FolderLock::guard(int folderFd, std::string_view fileName, const char* runt
     guard_ = ::openat(run.get(), (name + ".lock").c_str(), O_RDWR | O_CREAT | OpenFlags, 0600);
     struct stat st {};
     if (guard_ < 0 || ::fstat(guard_, &st) != 0 || !unfit(st).empty()) {
-        note_ = "cannot lock " + messages::printable(name) + " in XDG_RUNTIME_DIR";
+        note_ = "cannot make " + messages::printable(name) + " in XDG_RUNTIME_DIR " +
+                messages::printable(runtime);
         closeFd(guard_);
         return true;
     }
@@ -273,9 +274,10 @@ bool FolderLock::lockFile(int folderFd, std::string_view fileName,
     if (lock_ < 0 && (errno == EACCES || errno == EROFS))
         lock_ = ::openat(folderFd, name.c_str(), O_RDONLY | OpenFlags); // locks all the same
     if (lock_ < 0) {
-        if (errno == ELOOP || found) {
+        const int error = errno;
+        if (error == ELOOP || found) {
             outcome_ = Outcome::Refused;
-            problem_ = cannot + (errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+            problem_ = cannot + (error == ELOOP ? "it is a symbolic link" : std::strerror(error));
             return false;
         }
         outcome_ = alone; // a read-only folder without one
