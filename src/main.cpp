@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: start the program, render every window to PNG, or tell
 // what it can do.
-#include "calendar/date_request.h"
 #include "app/marne1.h"
 #include "app/windows.h"
+#include "calendar/date_request.h"
 #include "calendar/frm_date.h"
 #include "clock/frm_clock.h"
-#include "runtime/exit_status.h"
 #include "platform/forms/display.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/screenshot.h"
 #include "runtime/builtins.h"
 #include "runtime/end_signals.h"
+#include "runtime/exit_status.h"
 #include "runtime/messages.h"
 
 #include <QApplication>
@@ -495,9 +495,12 @@ int main(int argc, char** argv) {
     if (o.pickDate)
         return pickDate(o, given);
 
-    if (o.clock && !ClaimClockFolder()) {
+    if (const ClockClaim claim = o.clock ? ClaimClockFolder() : ClockClaim{};
+        claim.kind != ClockClaim::Open) {
         forms::shutdown();
-        return exit_status::Success; // the running clock has been asked forward
+        // Called forward, the running clock is the one asked for.
+        return claim.kind == ClockClaim::CalledForward ? exit_status::Success
+                                                       : exit_status::CannotWrite;
     }
     if (o.clock)
         forms::form<FRM_Clock>().show();

@@ -57,8 +57,14 @@ void marne1::Command4_Click() {
 // The clock of this process, unless another process's clock keeps the
 // settings: a second strip would save over the first one's file.
 bool marne1::OpenClock() {
-    if (!ClaimClockFolder()) {
+    const ClockClaim claim = ClaimClockFolder();
+    if (claim.kind == ClockClaim::CalledForward) {
         forms::MessageBox("The clock is already running.", forms::MB_ICONINFORMATION);
+        return false;
+    }
+    if (claim.kind == ClockClaim::Refused) {
+        forms::MessageBox("The clock cannot start: " + claim.problem + ".",
+                          forms::MB_ICONEXCLAMATION);
         return false;
     }
     forms::form<FRM_Clock>().show();

@@ -33,15 +33,30 @@ constexpr int FlashTimes = 3;
 
 } // namespace
 
-bool ClaimClockFolder() {
+ClockClaim ClaimClockFolder() {
     if (forms::isLoaded<FRM_Clock>())
-        return true;
+        return {};
     auto comeForward = [] {
         if (forms::isLoaded<FRM_Clock>() && !forms::ending())
             forms::form<FRM_Clock>().ComeForward();
     };
-    return sys::HoldFolder(deskclock::IniFile().parent_path(), LockFile, comeForward) !=
-           folderlock::Outcome::HeldElsewhere;
+    const sys::FolderClaim claim =
+        sys::HoldFolder(deskclock::IniFile().parent_path(), LockFile, comeForward);
+    if (!claim.note.empty())
+        std::fprintf(stderr, "marne: %s: only %s keeps one clock per settings folder\n",
+                     claim.note.c_str(), LockFile);
+    switch (claim.outcome) {
+    case folderlock::Outcome::Held:
+    case folderlock::Outcome::Unguarded:
+        return {};
+    case folderlock::Outcome::HeldElsewhere:
+        return {ClockClaim::CalledForward, {}};
+    case folderlock::Outcome::Unanswered:
+    case folderlock::Outcome::Refused:
+        break;
+    }
+    std::fprintf(stderr, "marne: %s\n", claim.problem.c_str());
+    return {ClockClaim::Refused, claim.problem};
 }
 
 FRM_Clock::FRM_Clock() : Form(FRM_ClockLayout()) {

@@ -73,8 +73,14 @@ class FRM_Clock final : public forms::Form {
 
 const forms::FormSpec& FRM_ClockLayout();
 
-// Whether this process may open its clock: true when its clock is open, when
-// it now holds the settings folder, or when no lock can be had there. False
-// when the clock of another process holds the folder; that clock has been
-// asked to come forward.
-bool ClaimClockFolder();
+// Whether this process may open its clock. Open: its clock is open, it now
+// holds the settings folder, or no lock can be had there. CalledForward: the
+// clock of another process of the user holds the folder and has been asked
+// to come forward. Refused: the folder is held by a process that cannot be
+// called (another user's) or its lock file is not one to trust; a "marne:"
+// line on standard error has said why.
+struct ClockClaim {
+    enum Kind { Open, CalledForward, Refused } kind = Open;
+    std::string problem; // Refused: why, in a sentence
+};
+ClockClaim ClaimClockFolder();

@@ -141,5 +141,38 @@ class OneClock(MarneTest):
         self.assertEqual(self.ini_state(), before, "CLOCK.INI touched")
 
 
+class OneClockWithoutRuntimeFolder(MarneTest):
+    """No XDG_RUNTIME_DIR: the lock file alone keeps the folder, the clock
+    says so once, and a second clock names the first instead of calling it."""
+
+    args = ["--clock"]
+
+    def launch(self):
+        del self.env["XDG_RUNTIME_DIR"]
+        super().launch()
+
+    def test_the_lock_file_alone_keeps_one_clock_and_each_says_so(self):
+        self.find("Clock")
+        second = self.spawn("--clock")
+        try:
+            status = second.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            second.kill()
+            self.fail("the second clock did not end")
+        finally:
+            err = second.communicate()[1]
+        note = "marne: XDG_RUNTIME_DIR is not set: only CLOCK.LCK keeps one clock per settings folder"
+        lock = os.path.join(self.config, "CLOCK.LCK")
+        self.assertEqual(status, 4, err)
+        self.assertEqual([line for line in err.splitlines() if line.startswith("marne:")],
+                         [note, "marne: cannot lock %s: it is held by process %d, which cannot be called"
+                          % (lock, self.proc.pid)])
+        self.assertIsNone(self.proc.poll(), "the running clock went")
+        self.proc.terminate()
+        self.assertEqual(self.wait_exit(), 0)
+        lines = [line for line in self.proc.stderr.read().splitlines() if line.startswith("marne:")]
+        self.assertEqual(lines, [note])
+
+
 if __name__ == "__main__":
     unittest.main()

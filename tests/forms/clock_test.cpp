@@ -709,7 +709,8 @@ TEST_F(ClockTest, OptionsWithTheClockClosedOpensTheClockFirst) {
 // Another process's clock, as far as the settings folder can tell.
 class OtherClock {
   public:
-    explicit OtherClock(const std::filesystem::path& folder) : lock_(folder, "CLOCK.LCK") {}
+    explicit OtherClock(const std::filesystem::path& folder)
+        : lock_(folder, "CLOCK.LCK", folderlock::RuntimeFolderFromEnvironment()) {}
     folderlock::Outcome outcome() const { return lock_.outcome(); }
     int calls() { return lock_.takeCalls(); }
 
@@ -741,6 +742,29 @@ TEST_F(ClockTest, TheStartWindowTellsOfTheClockOfAnotherProcessAndOpensNoSecond)
         shown.clear();
     }
     EXPECT_EQ(ini(), saved);
+}
+
+// A lock file that is no file to lock keeps the clock closed, and the start
+// window says why instead of pretending the clock runs.
+TEST_F(ClockTest, TheStartWindowTellsWhyTheClockCannotStart) {
+    marne1& m = startWindowAfterTheClockClosed();
+    const std::filesystem::path folder = dir.path().toStdString();
+    std::filesystem::remove(folder / "CLOCK.LCK");
+    std::filesystem::create_symlink(folder / "elsewhere", folder / "CLOCK.LCK");
+    shown.clear();
+    for (CommandButton* button : {&m.Command2, &m.Command5}) {
+        SCOPED_TRACE(button->name());
+        button->press();
+        settle();
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_EQ(shown[0].text, "The clock cannot start: cannot lock " +
+                                     (folder / "CLOCK.LCK").string() + ": it is a symbolic link.");
+        EXPECT_EQ(shown[0].type, MB_ICONEXCLAMATION);
+        EXPECT_FALSE(isLoaded<FRM_Clock>());
+        EXPECT_FALSE(isLoaded<FRM_Opts>());
+        shown.clear();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere"));
 }
 
 TEST_F(ClockTest, TheClockHoldsTheSettingsFolderUntilItClosesAndFlashesWhenAsked) {

@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("MARNE_CONFIG_DIR", config.path().toLocal8Bit());
+    QTemporaryDir runtime; // private, as a session's runtime folder is
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     // The offscreen platform cannot raise windows; it says so for each one.

@@ -33,20 +33,23 @@ bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 } // namespace
 
-folderlock::Outcome HoldFolder(const std::filesystem::path& folder, const std::string& lockFile,
-                               std::function<void()> onCall) {
+FolderClaim HoldFolder(const std::filesystem::path& folder, const std::string& lockFile,
+                       std::function<void()> onCall) {
     auto& all = holds();
     if (auto it = all.find(lockFile); it != all.end()) {
         if (sameFolder(it->second.folder, folder)) {
             it->second.onCall = std::move(onCall);
-            return folderlock::Outcome::Held;
+            return {folderlock::Outcome::Held, {}, {}};
         }
         ReleaseFolder(lockFile);
     }
-    auto lock = std::make_unique<folderlock::FolderLock>(folder, lockFile);
-    const folderlock::Outcome outcome = lock->outcome();
-    if (outcome != folderlock::Outcome::Held)
-        return outcome;
+    auto lock = std::make_unique<folderlock::FolderLock>(
+        folder, lockFile, folderlock::RuntimeFolderFromEnvironment());
+    static bool noted = false;
+    FolderClaim claim{lock->outcome(), lock->problem(), noted ? std::string() : lock->note()};
+    noted = noted || !claim.note.empty();
+    if (claim.outcome != folderlock::Outcome::Held)
+        return claim;
     Hold& hold = all[lockFile];
     hold.folder = folder;
     hold.onCall = std::move(onCall);
@@ -63,7 +66,7 @@ folderlock::Outcome HoldFolder(const std::filesystem::path& folder, const std::s
         });
     }
     hold.lock = std::move(lock);
-    return outcome;
+    return claim;
 }
 
 void ReleaseFolder(const std::string& lockFile) {

@@ -5,6 +5,7 @@
 //
 //   HoldFolder -> Held: the window opens; a later call runs onCall
 //              -> HeldElsewhere: the other holder was called; nothing opens
+//              -> Unanswered, Refused: nothing opens; problem says why
 //   ReleaseFolder when the window is done with the folder
 #pragma once
 
@@ -16,13 +17,22 @@
 
 namespace sys {
 
+struct FolderClaim {
+    folderlock::Outcome outcome;
+    std::string problem; // Unanswered, Refused: why, in a sentence (FolderLock::problem)
+    // Why no other process can call this one (FolderLock::note): given once
+    // in the process's life, empty after that and when calls work.
+    std::string note;
+};
+
 // Holds folder under lockFile (one hold per lock file name: holding another
-// folder lets the old one go). Held when this process holds it now, also
-// when it did already; onCall then runs on the user-interface thread each
-// time another process asks for the holder. HeldElsewhere: another process
-// holds it and has been asked. Unguarded: no lock can be had there.
-folderlock::Outcome HoldFolder(const std::filesystem::path& folder, const std::string& lockFile,
-                               std::function<void()> onCall);
+// folder lets the old one go), through the user's runtime folder as the
+// environment names it. Held when this process holds it now, also when it
+// did already; onCall then runs on the user-interface thread each time
+// another process asks for the holder. HeldElsewhere: another process holds
+// it and has been asked. Unguarded: no lock can be had there.
+FolderClaim HoldFolder(const std::filesystem::path& folder, const std::string& lockFile,
+                       std::function<void()> onCall);
 
 // Lets the folder held under lockFile go; nothing when none is held.
 void ReleaseFolder(const std::string& lockFile);
