@@ -5,6 +5,7 @@ right-button drags between the display, the memory list and the start
 window's text box."""
 
 import re
+import time
 import unittest
 
 from harness import MarneTest, centre, px
@@ -184,6 +185,15 @@ class Calculator(MarneTest):
         for keys, display in cases:
             with self.subTest(keys=keys):
                 self.assertEqual(self.typed_display("Escape " + keys), display)
+
+    def test_a_key_typed_while_its_button_is_held_keeps_the_held_click(self):
+        self.x("xdotool", "windowfocus", "--sync", str(self.calc))
+        x, y = self.at(KEYS["5"])
+        self.x("xdotool", "mousemove", "--window", str(self.calc), str(x), str(y), "mousedown", "1")
+        self.keys("5")
+        time.sleep(0.15)  # held past the moment a typed key shows its press
+        self.x("xdotool", "mouseup", "1")
+        self.assertEqual(self.copied(), "55.")
 
     def test_the_keypad_decimal_key_of_a_layout_with_a_comma_there(self):
         # The keypad's decimal key types KP_Separator, as in many European

@@ -356,6 +356,37 @@ TEST_F(CalculatorTest, ATypedKeyShowsItsButtonPressedForAMoment) {
     EXPECT_EQ(QApplication::focusWidget(), widgetOf(c.Cancel));
 }
 
+// A key typed while its own button is held down (by the mouse or by Space)
+// clicks once, and the held press still clicks when it is let go.
+TEST_F(CalculatorTest, AKeyTypedWhileItsButtonIsHeldKeepsTheHeldClick) {
+    struct Case {
+        const char* holder;
+        std::function<void(QWindow*, QPoint)> hold, letGo;
+    } cases[] = {
+        {"mouse", [](QWindow* w, QPoint at) { QTest::mousePress(w, Qt::LeftButton, {}, at); },
+         [](QWindow* w, QPoint at) { QTest::mouseRelease(w, Qt::LeftButton, {}, at); }},
+        {"Space", [](QWindow* w, QPoint) { QTest::keyPress(w, Qt::Key_Space); },
+         [](QWindow* w, QPoint) { QTest::keyRelease(w, Qt::Key_Space); }},
+    };
+    Calculator& c = open();
+    QWindow* w = windowOf(c)->windowHandle();
+    auto* five = static_cast<QPushButton*>(widgetOf(c.number(5)));
+    for (const Case& k : cases) {
+        pressKeys(c, "C");
+        five->setFocus();
+        QPoint at = five->mapTo(windowOf(c), five->rect().center());
+        k.hold(w, at);
+        ASSERT_TRUE(five->isDown()) << k.holder;
+        typeKeys(w, "5");
+        EXPECT_EQ(c.Readout.caption(), "5.") << k.holder;
+        QTest::qWait(150); // longer than a typed key shows its press
+        EXPECT_TRUE(five->isDown()) << k.holder << ": the held button came up";
+        k.letGo(w, at);
+        EXPECT_EQ(c.Readout.caption(), "55.") << k.holder << ": the held click was lost";
+        EXPECT_FALSE(five->isDown()) << k.holder;
+    }
+}
+
 // Keys the calculator does not use go on to the focused control: Space and Tab
 // on a button, moving in a list; keys with Ctrl or Alt that are not the
 // calculator's press nothing; and typing in another window stays there.

@@ -442,6 +442,12 @@ void CommandButton::pressShown() {
     auto* b = static_cast<QPushButton*>(widget_);
     if (!b->isEnabled())
         return;
+    if (b->isDown() && !(letUp_ && letUp_->isActive())) {
+        // Held by the mouse or Space: click() would let it up and lose that
+        // press's own click, so raise this one alone and leave it held.
+        raiseClick();
+        return;
+    }
     QPointer<QPushButton> alive(b);
     b->click(); // the handler runs now, before the next key
     if (!alive || !form_.loaded())
