@@ -570,6 +570,7 @@ ComboBox::ComboBox(Form& form, const ControlSpec& s)
     c->setFocusPolicy(Qt::StrongFocus);
     c->setMaxVisibleItems(12);
     if (style_ == ComboStyle::DropDown) {
+        c->setCompleter(nullptr); // what is typed stays as typed, never finished from an entry
         c->setEditText(qs(s.caption));
         QObject::connect(c, &QComboBox::editTextChanged, c, [this] { raiseChange(); });
     }
