@@ -331,7 +331,10 @@ TEST_F(CalculatorTest, EachTypedKeyDoesWhatAClickOnItsButtonDoes) {
         return out.str();
     };
     for (const char* before : {"1 2 + 3", "8 / 0", "3 sq", "-", "5 ="})
-        for (const auto& [key, caption] : keys) {
+        for (const auto& keyAndCaption : keys) {
+            // Named apart: clang 14 lets no lambda capture a structured binding.
+            const std::string& key = keyAndCaption.first;
+            const std::string& caption = keyAndCaption.second;
             std::string clicked = outcome(before, [&] { pressKeys(c, caption); });
             std::string typed =
                 outcome(before, [&] { typeKeys(windowOf(c)->windowHandle(), key); });
