@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWindow>
 
@@ -165,6 +166,55 @@ TEST_F(CalculatorTest, TraceShowsTheListAndNoteAndShortensTheMemoryList) {
     pressKeys(c, "4 + 4 ="); // not traced while off
     c.Command1.press();      // and the earlier lines are still there
     EXPECT_EQ(c.List2.listCount(), 7);
+}
+
+// What made each key slower as the trace grew: the list measured every line
+// whenever one was appended. Now a key asks the size of as many lines at any
+// length of the trace (bench/trace_bench.cpp times it).
+TEST_F(CalculatorTest, AKeyMeasuresAsManyTraceLinesAtAnyLength) {
+    class CountingDelegate final : public QStyledItemDelegate {
+      public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+        mutable int measured = 0;
+        QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+            ++measured;
+            return QStyledItemDelegate::sizeHint(o, i);
+        }
+    };
+    Calculator& c = open();
+    c.Command1.press();
+    auto* list = static_cast<QListWidget*>(widgetOf(c.List2));
+    auto* counting = new CountingDelegate(list);
+    list->setItemDelegate(counting);
+    auto measuredByAKey = [&](int lines) {
+        pressKeys(c, "C");
+        c.List2.clear();
+        for (int i = 0; i < lines; ++i)
+            c.List2.addItem(std::to_string(i) + ".");
+        settle();
+        counting->measured = 0;
+        pressKeys(c, "7 +");
+        settle();
+        EXPECT_EQ(c.List2.listIndex(), lines + 1) << "the last line is selected";
+        return counting->measured;
+    };
+    EXPECT_EQ(measuredByAKey(5000), measuredByAKey(50));
+}
+
+// Every line of a list is one line tall, whatever its text holds, and keeps
+// its whole text.
+TEST_F(CalculatorTest, ListItemsShowOnOneLineAndKeepTheirText) {
+    Calculator& c = open();
+    auto* list = static_cast<QListWidget*>(widgetOf(c.List1));
+    for (const char* item : {"1.", "two\nlines", "", "three\r\nmore\rlines"})
+        c.List1.addItem(item);
+    settle();
+    const int oneLine = list->visualItemRect(list->item(0)).height();
+    EXPECT_GT(oneLine, 0);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_EQ(list->visualItemRect(list->item(i)).height(), oneLine) << i;
+    EXPECT_EQ(c.List1.list(1), "two\nlines");
+    EXPECT_EQ(c.List1.list(3), "three\r\nmore\rlines");
 }
 
 TEST_F(CalculatorTest, NoteAppendsTheAnswerAndCancelAnEmptyLine) {
