@@ -291,6 +291,32 @@ TEST_F(CalculatorTest, PastedTextTakesPartInTheNextKeyAsDisplayText) {
     }
 }
 
+// A clipboard whose owner never answered: Paste fails and changes nothing,
+// so the next keys go on as if it had not been pressed.
+TEST_F(CalculatorTest, PasteWithNoAnswerFromTheClipboardChangesNothing) {
+    class SilentClipboard final : public Clipboard {
+      public:
+        void setText(const std::string&) override {}
+        std::optional<std::string> getText() override { return std::nullopt; }
+    };
+    struct Case {
+        std::string before, display, after, result;
+    } cases[] = {
+        {"1 2", "12.", "+ 1 =", "13"},
+        {"5 +", "5.", "4 =", "9"},
+        {"3 . 5", "3.5", "7 =", "3.57"},
+    };
+    Calculator& c = open();
+    setClipboard(std::make_unique<SilentClipboard>());
+    for (const Case& k : cases) {
+        pressKeys(c, "C " + k.before);
+        c.past.press();
+        EXPECT_EQ(c.Readout.caption(), k.display) << k.before;
+        pressKeys(c, k.after);
+        EXPECT_EQ(c.Readout.caption(), k.result) << k.before;
+    }
+}
+
 // Typed keys calculate as the buttons do, with the focus anywhere in the
 // window (here the trace list, which the trace takes it to).
 TEST_F(CalculatorTest, TypedKeysCalculate) {
