@@ -471,8 +471,8 @@ ListBox::ListBox(Form& form, const ControlSpec& s)
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setFocusPolicy(Qt::StrongFocus);
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Every row one line tall (shownItemText): adding an item then costs the
-    // same at any length of the list, instead of measuring every item again.
+    // Every row one line tall (shownItemText): adding an item then measures
+    // one row, not every row of the list again.
     l->setUniformItemSizes(true);
     detail::windowOf(form)->bridge->watch(l->viewport(), *this);
     QObject::connect(l, &QListWidget::currentRowChanged, l, [this] { raiseClick(); });
