@@ -195,8 +195,11 @@ void Calculator::cop_Click() {
 }
 
 void Calculator::past_Click() {
-    engine_.setDisplay(forms::clipboard().getText());
-    showDisplay();
+    // An owner that never answered: the step fails and is skipped.
+    if (auto text = forms::clipboard().getText()) {
+        engine_.setDisplay(*text);
+        showDisplay();
+    }
 }
 
 void Calculator::beginCarrierDrag(const std::string& text, double left, double top,

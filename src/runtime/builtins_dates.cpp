@@ -411,6 +411,10 @@ void setTimeSource(TimeSource source) {
 }
 
 double systemTime() {
+    // localtime_r reads the zone once; tzset looks at the zone file again
+    // (one stat) and re-reads it when it was replaced, so that a running
+    // clock follows a change of the system zone or of its data.
+    tzset();
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&t, &local) == nullptr) {

@@ -4,12 +4,18 @@ their layout positions, results read through Copy and the real clipboard,
 right-button drags between the display, the memory list and the start
 window's text box."""
 
+import os
 import re
+import subprocess
+import sys
+import time
 import unittest
 
 from harness import MarneTest, centre, px
 
 CALCULATOR = "Drag and Drop Calculator"
+SILENT_OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "silent_clipboard_owner.py")
+PASTE_GIVES_UP_WITHIN = 3.0  # seconds; a bound the program promises, not a measurement
 CLIENT_HEIGHT = 3390  # twips, under the menu bar
 
 # Twips rectangles (left, top, width, height) of the calculator's controls.
@@ -114,6 +120,37 @@ class Calculator(MarneTest):
         self.press("Paste + 1 =")
         self.assertEqual(self.copied(), "42")
 
+    def test_paste_from_an_owner_that_never_answers_gives_up_and_keeps_the_display(self):
+        self.press("4 2")
+        owner = subprocess.Popen([sys.executable, SILENT_OWNER], env=self.display.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.serving.append(owner)
+        self.assertEqual(owner.stdout.readline().strip(), "owned")
+        started = time.monotonic()
+        self.press("Paste Copy")
+        # Copy takes the clipboard from the silent owner, which then ends:
+        # the moment the calculator answers again.
+        try:
+            owner.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("the calculator did not answer Copy after Paste")
+        answered = time.monotonic() - started
+        owner.stdout.close()
+        # Paste gives up at 1.5 s; the rest is room for a loaded machine. Qt's
+        # own wait is 5 s for each format it asks for.
+        self.assertLess(answered, PASTE_GIVES_UP_WITHIN)
+        self.assertEqual(self.clipboard(), "42.")
+        self.put_on_clipboard("7.")
+        self.press("Paste")
+        self.assertEqual(self.copied(), "7.")
+
+    def test_paste_takes_a_text_larger_than_one_x_request_whole(self):
+        # Larger than xclip puts in one property: it hands it over in chunks (INCR).
+        text = "12345678." * 500_000
+        self.put_on_clipboard(text)
+        self.press("Paste")
+        self.assertEqual(self.copied(), text)
+
     def test_the_top_of_the_range_reads_back_and_beyond_it_is_refused(self):
         cases = [
             # The largest double shows rounded above itself; it still computes.
@@ -184,6 +221,15 @@ class Calculator(MarneTest):
         for keys, display in cases:
             with self.subTest(keys=keys):
                 self.assertEqual(self.typed_display("Escape " + keys), display)
+
+    def test_a_key_typed_while_its_button_is_held_keeps_the_held_click(self):
+        self.x("xdotool", "windowfocus", "--sync", str(self.calc))
+        x, y = self.at(KEYS["5"])
+        self.x("xdotool", "mousemove", "--window", str(self.calc), str(x), str(y), "mousedown", "1")
+        self.keys("5")
+        time.sleep(0.15)  # held past the moment a typed key shows its press
+        self.x("xdotool", "mouseup", "1")
+        self.assertEqual(self.copied(), "55.")
 
     def test_the_keypad_decimal_key_of_a_layout_with_a_comma_there(self):
         # The keypad's decimal key types KP_Separator, as in many European

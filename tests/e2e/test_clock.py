@@ -17,6 +17,9 @@ CLOCK = centre((1920, 2520, 1095, 375))
 # A point of the start window's text box that the setup window beside it leaves free.
 TEXT1 = (px(2820 + 3795) - 40, px(360) + 40)
 QUIT = centre((3840, 2100, 1035, 375))
+HIDE = centre((180, 2100, 1125, 375))
+# The text part of the size box (at 2400, 675 in the frame at 60, 960), left of its arrow.
+SIZE_TEXT = (px(60 + 2400 + 300), px(960 + 675 + 150))
 
 KEY_ORDER = [("Position", "Top"), ("Position", "Left"), ("Colour", "Background"),
              ("Colour", "Foreground"), ("Options", "Date"), ("Options", "Time"),
@@ -153,6 +156,20 @@ class Clock(ClockTest):
         self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
         values = {k: v for _, k, v in self.read_ini()}
         self.assertEqual(values["Fontsize"], "8.25")
+
+    def test_the_size_box_stores_the_typed_number(self):
+        _, strip, setup = self.open_clock()
+        self.x("xdotool", "windowfocus", "--sync", str(setup))
+        self.click(setup, *SIZE_TEXT)
+        self.keys("ctrl+a", "1", "3")
+        self.click(setup, *HIDE)
+        self.until(lambda: self.gone("Clock Setup"), message="the setup window closed")
+        _, _, w, h = self.frame(strip)
+        self.ctrl_right_click(strip, w // 2, h // 2)
+        self.until(lambda: self.gone("Clock"), message="the clock closed")
+        self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
+        values = {k: v for _, k, v in self.read_ini()}
+        self.assertEqual(values["Fontsize"], "13")
 
 
 class ClockAlone(ClockTest):

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWindow>
 
@@ -167,6 +168,55 @@ TEST_F(CalculatorTest, TraceShowsTheListAndNoteAndShortensTheMemoryList) {
     EXPECT_EQ(c.List2.listCount(), 7);
 }
 
+// What made each key slower as the trace grew: the list measured every line
+// whenever one was appended. Now a key asks the size of as many lines at any
+// length of the trace (bench/trace_bench.cpp times it).
+TEST_F(CalculatorTest, AKeyMeasuresAsManyTraceLinesAtAnyLength) {
+    class CountingDelegate final : public QStyledItemDelegate {
+      public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+        mutable int measured = 0;
+        QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+            ++measured;
+            return QStyledItemDelegate::sizeHint(o, i);
+        }
+    };
+    Calculator& c = open();
+    c.Command1.press();
+    auto* list = static_cast<QListWidget*>(widgetOf(c.List2));
+    auto* counting = new CountingDelegate(list);
+    list->setItemDelegate(counting);
+    auto measuredByAKey = [&](int lines) {
+        pressKeys(c, "C");
+        c.List2.clear();
+        for (int i = 0; i < lines; ++i)
+            c.List2.addItem(std::to_string(i) + ".");
+        settle();
+        counting->measured = 0;
+        pressKeys(c, "7 +");
+        settle();
+        EXPECT_EQ(c.List2.listIndex(), lines + 1) << "the last line is selected";
+        return counting->measured;
+    };
+    EXPECT_EQ(measuredByAKey(5000), measuredByAKey(50));
+}
+
+// Every line of a list is one line tall, whatever its text holds, and keeps
+// its whole text.
+TEST_F(CalculatorTest, ListItemsShowOnOneLineAndKeepTheirText) {
+    Calculator& c = open();
+    auto* list = static_cast<QListWidget*>(widgetOf(c.List1));
+    for (const char* item : {"1.", "two\nlines", "", "three\r\nmore\rlines"})
+        c.List1.addItem(item);
+    settle();
+    const int oneLine = list->visualItemRect(list->item(0)).height();
+    EXPECT_GT(oneLine, 0);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_EQ(list->visualItemRect(list->item(i)).height(), oneLine) << i;
+    EXPECT_EQ(c.List1.list(1), "two\nlines");
+    EXPECT_EQ(c.List1.list(3), "three\r\nmore\rlines");
+}
+
 TEST_F(CalculatorTest, NoteAppendsTheAnswerAndCancelAnEmptyLine) {
     Calculator& c = open();
     c.Command1.press();
@@ -238,6 +288,32 @@ TEST_F(CalculatorTest, PastedTextTakesPartInTheNextKeyAsDisplayText) {
         EXPECT_EQ(c.Readout.caption(), k.pasted);
         pressKeys(c, k.after);
         EXPECT_EQ(c.Readout.caption(), k.display) << k.before << " | " << k.pasted;
+    }
+}
+
+// A clipboard whose owner never answered: Paste fails and changes nothing,
+// so the next keys go on as if it had not been pressed.
+TEST_F(CalculatorTest, PasteWithNoAnswerFromTheClipboardChangesNothing) {
+    class SilentClipboard final : public Clipboard {
+      public:
+        void setText(const std::string&) override {}
+        std::optional<std::string> getText() override { return std::nullopt; }
+    };
+    struct Case {
+        std::string before, display, after, result;
+    } cases[] = {
+        {"1 2", "12.", "+ 1 =", "13"},
+        {"5 +", "5.", "4 =", "9"},
+        {"3 . 5", "3.5", "7 =", "3.57"},
+    };
+    Calculator& c = open();
+    setClipboard(std::make_unique<SilentClipboard>());
+    for (const Case& k : cases) {
+        pressKeys(c, "C " + k.before);
+        c.past.press();
+        EXPECT_EQ(c.Readout.caption(), k.display) << k.before;
+        pressKeys(c, k.after);
+        EXPECT_EQ(c.Readout.caption(), k.result) << k.before;
     }
 }
 
@@ -331,7 +407,10 @@ TEST_F(CalculatorTest, EachTypedKeyDoesWhatAClickOnItsButtonDoes) {
         return out.str();
     };
     for (const char* before : {"1 2 + 3", "8 / 0", "3 sq", "-", "5 ="})
-        for (const auto& [key, caption] : keys) {
+        for (const auto& keyAndCaption : keys) {
+            // Named apart: clang 14 lets no lambda capture a structured binding.
+            const std::string& key = keyAndCaption.first;
+            const std::string& caption = keyAndCaption.second;
             std::string clicked = outcome(before, [&] { pressKeys(c, caption); });
             std::string typed =
                 outcome(before, [&] { typeKeys(windowOf(c)->windowHandle(), key); });
@@ -354,6 +433,37 @@ TEST_F(CalculatorTest, ATypedKeyShowsItsButtonPressedForAMoment) {
     EXPECT_TRUE(waitFor([&] { return !seven->isDown(); })) << "the key stayed down";
     EXPECT_EQ(c.Readout.caption(), "7.") << "pressed twice";
     EXPECT_EQ(QApplication::focusWidget(), widgetOf(c.Cancel));
+}
+
+// A key typed while its own button is held down (by the mouse or by Space)
+// clicks once, and the held press still clicks when it is let go.
+TEST_F(CalculatorTest, AKeyTypedWhileItsButtonIsHeldKeepsTheHeldClick) {
+    struct Case {
+        const char* holder;
+        std::function<void(QWindow*, QPoint)> hold, letGo;
+    } cases[] = {
+        {"mouse", [](QWindow* w, QPoint at) { QTest::mousePress(w, Qt::LeftButton, {}, at); },
+         [](QWindow* w, QPoint at) { QTest::mouseRelease(w, Qt::LeftButton, {}, at); }},
+        {"Space", [](QWindow* w, QPoint) { QTest::keyPress(w, Qt::Key_Space); },
+         [](QWindow* w, QPoint) { QTest::keyRelease(w, Qt::Key_Space); }},
+    };
+    Calculator& c = open();
+    QWindow* w = windowOf(c)->windowHandle();
+    auto* five = static_cast<QPushButton*>(widgetOf(c.number(5)));
+    for (const Case& k : cases) {
+        pressKeys(c, "C");
+        five->setFocus();
+        QPoint at = five->mapTo(windowOf(c), five->rect().center());
+        k.hold(w, at);
+        ASSERT_TRUE(five->isDown()) << k.holder;
+        typeKeys(w, "5");
+        EXPECT_EQ(c.Readout.caption(), "5.") << k.holder;
+        QTest::qWait(150); // longer than a typed key shows its press
+        EXPECT_TRUE(five->isDown()) << k.holder << ": the held button came up";
+        k.letGo(w, at);
+        EXPECT_EQ(c.Readout.caption(), "55.") << k.holder << ": the held click was lost";
+        EXPECT_FALSE(five->isDown()) << k.holder;
+    }
 }
 
 // Keys the calculator does not use go on to the focused control: Space and Tab

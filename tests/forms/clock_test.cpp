@@ -540,6 +540,30 @@ TEST_F(ClockTest, TheSizeBoxShowsTheSizeAndHideKeepsWhatIsNoSize) {
     }
 }
 
+// The size box takes what is typed as it is: no entry completes it.
+TEST_F(ClockTest, TheSizeBoxStoresTheTypedNumber) {
+    struct Case {
+        std::string keys, boxText;
+        float stored;
+    } cases[] = {
+        {"1", "1", 1}, {"2", "2", 2},     {"8", "8", 8},
+        {"9", "9", 9}, {"1 3", "13", 13}, {"1 8 period 5", "18.5", 18.5F},
+        {"6", "6", 6},
+    };
+    for (const Case& k : cases) {
+        FRM_Clock& c = clock();
+        FRM_Opts& o = setup(c);
+        widgetOf(o.CMB_Size)->setFocus();
+        o.CMB_Size.setText("");
+        typeKeys(windowOf(o)->windowHandle(), k.keys);
+        EXPECT_EQ(o.CMB_Size.text(), k.boxText) << k.keys;
+        o.BUT_OK.press();
+        EXPECT_FLOAT_EQ(ClockSettings.ClockFontSize, k.stored) << k.keys;
+        shutdown();
+        ClockSettings = {};
+    }
+}
+
 TEST_F(ClockTest, TheFontBoxSelectsTheClockFontOrNothingAndHideKeepsAnUnlistedName) {
     putIni("[Typeface]\nFont=No Such Family 0x7f\n");
     FRM_Clock& c = clock();

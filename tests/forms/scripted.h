@@ -52,7 +52,7 @@ class MemoryClipboard final : public forms::Clipboard {
     std::string* text;
     explicit MemoryClipboard(std::string& t) : text(&t) {}
     void setText(const std::string& t) override { *text = t; }
-    std::string getText() override { return *text; }
+    std::optional<std::string> getText() override { return *text; }
 };
 
 class WindowTest : public ::testing::Test {

@@ -442,6 +442,12 @@ void CommandButton::pressShown() {
     auto* b = static_cast<QPushButton*>(widget_);
     if (!b->isEnabled())
         return;
+    if (b->isDown() && !(letUp_ && letUp_->isActive())) {
+        // Held by the mouse or Space: click() would let it up and lose that
+        // press's own click, so raise this one alone and leave it held.
+        raiseClick();
+        return;
+    }
     QPointer<QPushButton> alive(b);
     b->click(); // the handler runs now, before the next key
     if (!alive || !form_.loaded())
@@ -465,6 +471,9 @@ ListBox::ListBox(Form& form, const ControlSpec& s)
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setFocusPolicy(Qt::StrongFocus);
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every row one line tall (shownItemText): adding an item then measures
+    // one row, not every row of the list again.
+    l->setUniformItemSizes(true);
     detail::windowOf(form)->bridge->watch(l->viewport(), *this);
     QObject::connect(l, &QListWidget::currentRowChanged, l, [this] { raiseClick(); });
     move(s.left, s.top, s.width, s.height);
@@ -476,6 +485,19 @@ ListBox::ListBox(Form& form, const ControlSpec& s)
 // lays out the whole shown text whenever the list changes (seconds for megabytes).
 constexpr qsizetype ShownItemLength = 1000;
 
+// What a list shows of an item: one line, so that every row is as tall as
+// the others and the list never measures each item again (uniform sizes).
+static QString shownItemText(const QString& whole) {
+    QString shown = whole.left(ShownItemLength);
+    for (QChar& ch : shown)
+        if (ch == u'\n' || ch == u'\r' || ch == QChar::LineSeparator ||
+            ch == QChar::ParagraphSeparator)
+            ch = u' ';
+    if (whole.size() > ShownItemLength)
+        shown += QChar(0x2026);
+    return shown;
+}
+
 static QString itemText(const QListWidgetItem* it) {
     QVariant whole = it->data(Qt::UserRole);
     return whole.isValid() ? whole.toString() : it->text();
@@ -485,12 +507,10 @@ void ListBox::addItem(const std::string& item) {
     auto* l = static_cast<QListWidget*>(widget_);
     QString t = qs(item);
     auto* it = new QListWidgetItem;
-    if (t.size() > ShownItemLength) {
-        it->setText(t.left(ShownItemLength) + QChar(0x2026));
+    QString shown = shownItemText(t);
+    it->setText(shown);
+    if (shown != t)
         it->setData(Qt::UserRole, t);
-    } else {
-        it->setText(t);
-    }
     int at = sorted_
                  ? sortedPosition(
                        t, [l] { return l->count(); }, [l](int i) { return itemText(l->item(i)); })
@@ -564,6 +584,7 @@ ComboBox::ComboBox(Form& form, const ControlSpec& s)
     c->setFocusPolicy(Qt::StrongFocus);
     c->setMaxVisibleItems(12);
     if (style_ == ComboStyle::DropDown) {
+        c->setCompleter(nullptr); // what is typed stays as typed, never finished from an entry
         c->setEditText(qs(s.caption));
         QObject::connect(c, &QComboBox::editTextChanged, c, [this] { raiseChange(); });
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/dialogs.h"
+#include "platform/forms/selection.h"
 #include "platform/forms/widgets.h"
+#include "platform/forms/x11.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -67,7 +69,13 @@ class QtClipboard final : public Clipboard {
     void setText(const std::string& text) override {
         QApplication::clipboard()->setText(QString::fromStdString(text));
     }
-    std::string getText() override { return QApplication::clipboard()->text().toStdString(); }
+    std::optional<std::string> getText() override {
+        QClipboard* c = QApplication::clipboard();
+        // Another program's text is asked for with a bound on the wait (X only).
+        if (!c->ownsClipboard() && detail::x11::connection())
+            return detail::x11::clipboardText(std::chrono::milliseconds(ClipboardPatienceMs));
+        return c->text().toStdString();
+    }
 };
 
 std::unique_ptr<Dialogs>& dialogSlot() {

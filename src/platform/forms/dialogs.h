@@ -4,12 +4,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace forms {
 
 // The title of message and input boxes that have none of their own.
 inline constexpr const char* ApplicationTitle = "Marne Calc";
+// How long a paste waits for the clipboard's owner before it gives up.
+inline constexpr int ClipboardPatienceMs = 1500;
 
 enum {
     MB_OK = 0,
@@ -33,7 +36,9 @@ class Clipboard {
   public:
     virtual ~Clipboard() = default;
     virtual void setText(const std::string& text) = 0;
-    virtual std::string getText() = 0; // "" when the clipboard holds no text
+    // "" when the clipboard holds no text; nothing when its owner did not
+    // answer in time (ClipboardPatienceMs), so that a paste can fail.
+    virtual std::optional<std::string> getText() = 0;
 };
 
 Dialogs& dialogs();

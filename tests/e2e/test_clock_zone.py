@@ -1,0 +1,101 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""A running clock follows the system time zone: marne --clock runs in a
+private mount namespace whose /etc/localtime is a bind mount of one zone
+file, then of another, and its line is read as a screen reader reads it.
+The machine's own /etc/localtime is never touched."""
+
+import datetime
+import os
+import re
+import subprocess
+import time
+import unittest
+import zoneinfo
+
+from harness import BINARY
+from test_accessibility import AccessibilityTest
+
+ZONES = "/usr/share/zoneinfo"
+# Neither is UTC, and their times of day differ by hours and 15 minutes.
+FIRST, SECOND = "America/St_Johns", "Asia/Kathmandu"
+# A tick of two seconds follows at once; a clock that wakes only when its
+# line changes follows within a minute.
+FOLLOW_TIMEOUT = 70.0
+
+
+def namespace_refusal():
+    """Why a private mount namespace cannot be had here; None when it can."""
+    try:
+        r = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                            'mount --bind "$0" /etc/localtime', os.path.join(ZONES, FIRST)],
+                           capture_output=True, text=True, timeout=30)
+    except FileNotFoundError as e:
+        return str(e)
+    return None if r.returncode == 0 else (r.stderr.strip() or "status %d" % r.returncode)
+
+
+class ClockZone(AccessibilityTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        for zone in (FIRST, SECOND):
+            if not os.path.exists(os.path.join(ZONES, zone)):
+                raise unittest.SkipTest("zone data missing (tzdata): " + zone)
+        refused = namespace_refusal()
+        if refused:
+            raise unittest.SkipTest("no private mount namespace (unshare --mount needs root "
+                                    "or CAP_SYS_ADMIN): " + refused)
+
+    def launch(self):
+        # unshare and sh exec in turn, so the pid is marne's, and nsenter finds its namespace.
+        script = 'mount --bind "$1" /etc/localtime && exec "$0" --clock'
+        self.proc = subprocess.Popen(
+            ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, BINARY,
+             os.path.join(ZONES, FIRST)],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def set_zone(self, zone):
+        """Puts zone's file over /etc/localtime in marne's namespace, as a new file."""
+        subprocess.run(["nsenter", "--target", str(self.proc.pid), "--mount", "mount", "--bind",
+                        os.path.join(ZONES, zone), "/etc/localtime"], check=True, timeout=30)
+
+    def time_shown(self, nodes):
+        window = self.window(nodes, "Clock")
+        if window is None:
+            return None
+        surfaces = [n["name"] for n in window if len(n["path"]) == 2 and n["name"]]
+        match = re.fullmatch(r"(\d{1,2}:\d\d [AP]M) - \d{2,3}%", surfaces[0]) if surfaces else None
+        return match.group(1) if match else None
+
+    def shows_zone(self, zone):
+        """A reader for read_until: the time shown, once it is zone's time now."""
+        def read(nodes):
+            shown = self.time_shown(nodes)
+            now = datetime.datetime.now(zoneinfo.ZoneInfo(zone))
+            times = {(now - datetime.timedelta(minutes=m)).strftime("%I:%M %p").lstrip("0")
+                     for m in (0, 1)}
+            return shown if shown in times else None
+        return read
+
+    def read_within(self, select, seconds, message):
+        deadline = time.monotonic() + seconds
+        seen = None
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                self.fail("marne exited with %s" % self.proc.returncode)
+            nodes = self.tree()
+            if nodes is not None:
+                if select(nodes):
+                    return
+                seen = self.time_shown(nodes)
+            time.sleep(0.2)
+        self.fail("timed out reading %s: last read %r" % (message, seen))
+
+    def test_a_running_clock_follows_a_new_zone_file(self):
+        self.read_within(self.shows_zone(FIRST), 20.0, "the time in " + FIRST)
+        self.set_zone(SECOND)
+        self.read_within(self.shows_zone(SECOND), FOLLOW_TIMEOUT, "the time in " + SECOND)
+
+
+if __name__ == "__main__":
+    unittest.main()
