@@ -472,7 +472,7 @@ TEST_F(ClockSettingsTest, AFailedSaveGivesItsReasonAndAReadClearsDebris) {
     fs::remove(ini_);
     put("[Typeface]\nFontsize=12\n");
     ASSERT_EQ(::truncate(ini_.c_str(), 17 << 20), 0);
-    EXPECT_EQ(SaveSettings(ini_, ClockSettingsRecord{}, ScreenDefault), profile::Error::TooLarge);
+    EXPECT_EQ(SaveSettings(ini_, ClockSettingsRecord{}, ScreenDefault), atomicfile::Error::TooLarge);
     EXPECT_EQ(fs::file_size(ini_), 17u << 20);
     EXPECT_EQ(read().settings.ClockFontSize, 8.25F) << "read as no settings file";
     fs::remove(ini_);
@@ -503,7 +503,7 @@ TEST(ClockSettingsHelpers, SaveFailureMessageEscapesControlCharacters) {
         EXPECT_EQ(SaveFailureMessage(c.path, denied),
                   "marne: cannot save settings to " + c.shown + ": " + denied.message());
     }
-    EXPECT_EQ(SaveFailureMessage("/x/CLOCK.INI", profile::Error::TooLarge),
+    EXPECT_EQ(SaveFailureMessage("/x/CLOCK.INI", atomicfile::Error::TooLarge),
               "marne: cannot save settings to /x/CLOCK.INI: larger than a settings file may be "
               "(16 MiB)");
 }

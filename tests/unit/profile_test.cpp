@@ -391,7 +391,7 @@ TEST_F(ProfileTest, AFileOverTheSizeLimitIsNeitherReadNorReplaced) {
     EXPECT_EQ(profile::getPrivateProfileInt("A", "x", 7, ini_), 7);
     EXPECT_EQ(profile::Snapshot(ini_).getString("A", "x", "d"), "d");
     const profile::Entry entry{"A", "x", "2"};
-    EXPECT_EQ(profile::writePrivateProfileStrings({&entry, 1}, ini_), profile::Error::TooLarge);
+    EXPECT_EQ(profile::writePrivateProfileStrings({&entry, 1}, ini_), atomicfile::Error::TooLarge);
     struct stat after {};
     ASSERT_EQ(::stat(ini_.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
