@@ -198,6 +198,8 @@ class FileErrors final : public std::error_category {
         case Error::TooLarge:
             return "larger than a settings file may be (" + std::to_string(maxFileSize >> 20) +
                    " MiB)";
+        case Error::UntrustedLink:
+            return "not following a symbolic link that another user owns or could replace";
         }
         return "unknown error";
     }

@@ -23,6 +23,7 @@ inline constexpr std::size_t maxFileSize = std::size_t{16} << 20;
 enum class Error {
     NotRegularFile = 1, // a FIFO, device or socket where the file should be
     TooLarge,           // the file is larger than maxFileSize
+    UntrustedLink,      // a symbolic link another user owns or could replace
 };
 const std::error_category& errorCategory();
 inline std::error_code make_error_code(Error e) {

@@ -554,3 +554,35 @@ TEST_F(ClockSettingsTest, HandEditsSurviveSave) {
 }
 
 } // namespace
+
+// A value the reader takes must be one the writer can store: a carriage
+// return inside a hand-edited Font= would otherwise fail every later save.
+TEST_F(ClockSettingsTest, LineBreaksInAFontNameAreMendedOnReading) {
+    const struct {
+        const char* line;
+        const char* font;
+    } cases[] = {
+        {"Font=Ar\rial\n", "Arial"},
+        {"Font=Arial\r\r\n", "Arial"},
+        {"Font=\r\n", "MS Sans Serif"},
+        {"Font=\r\r\n", "MS Sans Serif"},
+    };
+    for (const auto& c : cases) {
+        put(std::string("[Position]\nTop=45\n[Typeface]\n") + c.line);
+        StoredClock s = read();
+        EXPECT_EQ(s.settings.ClockFont, c.font) << c.line;
+        s.position.Top = 60;
+        EXPECT_FALSE(SaveSettings(ini_, s.settings, s.position)) << c.line;
+        EXPECT_EQ(read().position.Top, 60) << c.line;
+        EXPECT_EQ(read().settings.ClockFont, c.font) << c.line;
+    }
+}
+
+TEST_F(ClockSettingsTest, WithoutASettingsFolderNothingIsSavedAndTheReasonIsSaid) {
+    const std::error_code failed = SaveSettings({}, ClockSettingsRecord{}, ScreenDefault);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(SaveFailureMessage({}, failed),
+              "marne: cannot save settings: no settings folder (HOME is not set and the system "
+              "knows no home for this user)");
+    EXPECT_EQ(read().settings, ClockSettingsRecord{});
+}
