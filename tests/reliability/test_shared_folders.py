@@ -24,12 +24,13 @@ NOBODY = pwd.getpwnam("nobody")
 SNOOP = r"""
 import os, sys, time
 folder = sys.argv[1]
-held = []
+held, tried = [], set()
 print("ready", flush=True)
 end = time.monotonic() + 4
 while time.monotonic() < end:
     for name in os.listdir(folder):
-        if ".tmp-" in name:
+        if ".tmp-" in name and name not in tried:
+            tried.add(name)
             try:
                 held.append(os.open(os.path.join(folder, name), os.O_RDONLY))
             except OSError:
@@ -55,7 +56,7 @@ class SharedFolders(unittest.TestCase):
         with open(self.ini, "w") as f:
             f.write("[Typeface]\nFont=a private choice\n")
         os.chmod(self.ini, 0o600)
-        snoop = subprocess.Popen(AS_NOBODY + ["python3", "-c", SNOOP, self.dir],
+        snoop = subprocess.Popen(AS_NOBODY + ["/usr/bin/python3", "-c", SNOOP, self.dir],
                                  stdout=subprocess.PIPE, text=True)
         self.assertEqual(snoop.stdout.readline(), "ready\n")
         # Each lock taken on the temporary waits half a second: the time an
@@ -68,7 +69,7 @@ class SharedFolders(unittest.TestCase):
         seen = snoop.communicate(timeout=30)[0]
         self.assertEqual(read(self.ini).value("Typeface", "Font"), value_of(1, 7, "Typeface", "Font"))
         self.assertEqual(os.stat(self.ini).st_mode & 0o777, 0o600)
-        self.assertNotIn("Family", seen)
+        self.assertFalse("Family" in seen, "the other user read the new contents: %r" % seen[:80])
 
     def in_place_file(self, generation):
         """CLOCK.INI of one round, owned by nobody, in a folder nobody cannot write."""
