@@ -4,9 +4,7 @@
 #include "runtime/atomic_file.h"
 #include "runtime/ini_text.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
 #include <pwd.h>
 #include <unistd.h>
@@ -18,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code lastError() {
-    return {errno, std::generic_category()};
-}
-
 class ProfileErrors final : public std::error_category {
   public:
     const char* name() const noexcept override { return "profile"; }
@@ -29,6 +23,9 @@ class ProfileErrors final : public std::error_category {
         switch (static_cast<Error>(code)) {
         case Error::UnusableEntry:
             return "a name or value that one line cannot hold";
+        case Error::NoSettingsFolder:
+            return "no settings folder (HOME is not set and the system knows no home for this "
+                   "user)";
         }
         return "unknown error";
     }
@@ -78,12 +75,15 @@ std::error_code writePrivateProfileStrings(std::span<const Entry> entries, const
         }
         usable.push_back(*u);
     }
-    const auto target = atomicfile::resolveLinks(file);
-    if (!target) {
-        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    if (file.empty()) {
+        return Error::NoSettingsFolder;
     }
-    atomicfile::removeStaleTemporaries(*target);
-    const atomicfile::Contents old = atomicfile::read(*target);
+    atomicfile::Place place;
+    if (const std::error_code located = atomicfile::locate(file, place, true)) {
+        return located;
+    }
+    atomicfile::removeStaleTemporaries(place);
+    const atomicfile::Contents old = atomicfile::read(place);
     if (old.error) {
         return old.error;
     }
@@ -105,19 +105,7 @@ std::error_code writePrivateProfileStrings(std::span<const Entry> entries, const
     if (text.size() > maxFileSize) {
         return atomicfile::Error::TooLarge;
     }
-    if (old.missing) {
-        std::error_code ec;
-        fs::create_directories(target->has_parent_path() ? target->parent_path() : fs::path("."),
-                               ec);
-        if (ec) {
-            return ec;
-        }
-    } else if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
-        // Permission bits, ACLs and read-only mounts decide, as for any write
-        // the user would make; root may write anything.
-        return lastError();
-    }
-    return atomicfile::replace(*target, text, old);
+    return atomicfile::replace(place, text, old, {.newFileMode = 0600, .inPlace = true});
 }
 
 bool writePrivateProfileString(std::string_view section, std::string_view key,
@@ -127,8 +115,9 @@ bool writePrivateProfileString(std::string_view section, std::string_view key,
 }
 
 void removeStaleTemporaryFiles(const fs::path& file) {
-    if (const auto target = atomicfile::resolveLinks(file)) {
-        atomicfile::removeStaleTemporaries(*target);
+    atomicfile::Place place;
+    if (!atomicfile::locate(file, place, false)) {
+        atomicfile::removeStaleTemporaries(place);
     }
 }
 
@@ -149,7 +138,7 @@ std::string getWindowsDirectory() {
     } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
         home = pw->pw_dir;
     } else {
-        home = ".";
+        return {}; // nowhere of the user's own: not the working folder
     }
     return (fs::path(home) / ".config" / "marne").string();
 }

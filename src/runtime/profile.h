@@ -27,6 +27,7 @@ using atomicfile::maxFileSize;
 // Why a write failed where neither the system nor atomicfile::Error says.
 enum class Error {
     UnusableEntry = 1, // a name or value that one line cannot hold
+    NoSettingsFolder,  // the file's name is empty: getWindowsDirectory() found none
 };
 const std::error_category& errorCategory();
 inline std::error_code make_error_code(Error e) {
@@ -69,13 +70,14 @@ using ini::Entry;
 // stays byte for byte. Nothing is written when the file already holds the
 // result.
 //
-// The file is replaced atomically (a unique temporary beside it, flushed and
-// renamed over it) with its permissions kept; a symbolic link is followed
-// and stays. A file the user may not write is never replaced. Where the
-// folder cannot take the temporary (read-only, or sticky and the file is
-// someone else's) a writable file is rewritten in place, the new content
-// complete in memory first, and flushed. A missing file is created, with
-// its folder.
+// The file is replaced atomically (a unique temporary beside it, created
+// with the final mode, flushed and renamed over it) with its permissions
+// kept; a symbolic link is followed and stays, when the user can trust it
+// (atomic_file.h: the user's own, in a folder no other user may write). A
+// file the user may not write is never replaced. Where the folder cannot
+// take the temporary (read-only, or sticky and the file is someone else's)
+// a writable file of up to a page is rewritten in place, in one write that
+// a kill cannot tear. A missing file is created, mode 0600, with its folders.
 //
 // On failure nothing is written and the reason is returned: errno's (the
 // file or folder may not be written, the disk is full, ...), atomicfile's
@@ -98,6 +100,7 @@ void removeStaleTemporaryFiles(const std::filesystem::path& file);
 // The settings directory: $MARNE_CONFIG_DIR when set, else
 // $XDG_CONFIG_HOME/marne, else $HOME/.config/marne (empty variables and a
 // relative XDG_CONFIG_HOME count as unset). No trailing "/"; not created.
+// Empty when there is no home either (no HOME and no passwd entry).
 std::string getWindowsDirectory();
 
 } // namespace profile
