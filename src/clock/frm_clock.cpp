@@ -40,7 +40,10 @@ bool ClaimClockFolder() {
         if (forms::isLoaded<FRM_Clock>() && !forms::ending())
             forms::form<FRM_Clock>().ComeForward();
     };
-    return sys::HoldFolder(deskclock::IniFile().parent_path(), LockFile, comeForward) !=
+    const std::filesystem::path ini = deskclock::IniFile();
+    if (ini.empty())
+        return true; // no settings folder: nothing to keep for one clock
+    return sys::HoldFolder(ini.parent_path(), LockFile, comeForward) !=
            folderlock::Outcome::HeldElsewhere;
 }
 

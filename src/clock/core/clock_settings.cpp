@@ -131,7 +131,8 @@ std::filesystem::path IniFileIn(std::string_view directory) {
 }
 
 std::filesystem::path IniFile() {
-    return IniFileIn(profile::getWindowsDirectory());
+    const std::string directory = profile::getWindowsDirectory();
+    return directory.empty() ? std::filesystem::path() : IniFileIn(directory);
 }
 
 ClockPosition DefaultPosition(std::int32_t screenWidthTwips, std::int32_t screenHeightTwips) {
@@ -164,6 +165,9 @@ float UsableFontSize(double size) {
 
 std::string UsableFontName(std::string_view name) {
     std::string font = StripNull(name);
+    // A hand-edited file may hold a stray carriage return that no line can
+    // store; no font name has one.
+    std::erase_if(font, [](char c) { return c == '\r' || c == '\n'; });
     return font.empty() ? std::string(DefaultFontName) : font;
 }
 
@@ -191,8 +195,9 @@ std::error_code SaveSettings(const std::filesystem::path& iniFile,
 }
 
 std::string SaveFailureMessage(const std::filesystem::path& iniFile, std::error_code reason) {
-    return "marne: cannot save settings to " + messages::printable(iniFile.native()) + ": " +
-           messages::printable(reason.message());
+    const std::string where =
+        iniFile.empty() ? std::string() : " to " + messages::printable(iniFile.native());
+    return "marne: cannot save settings" + where + ": " + messages::printable(reason.message());
 }
 
 } // namespace deskclock
