@@ -31,7 +31,14 @@ double nowSerial() {
 constexpr const char* LockFile = "CLOCK.LCK";
 constexpr int FlashTimes = 3;
 
+// Outlives the window: the program's exit status tells of the last save.
+bool LastSaveFailed = false;
+
 } // namespace
+
+bool ClockSettingsUnsaved() {
+    return LastSaveFailed;
+}
 
 bool ClaimClockFolder() {
     if (forms::isLoaded<FRM_Clock>())
@@ -186,6 +193,7 @@ deskclock::ClockPosition FRM_Clock::Position() const {
 void FRM_Clock::SaveSettings() {
     sys::SavingNow saving;
     const std::error_code failed = deskclock::SaveSettings(IniFile, ClockSettings, Position());
+    LastSaveFailed = bool(failed);
     // Said once per failed save; the settings stay in memory for the next.
     if (failed)
         std::fprintf(stderr, "%s\n", deskclock::SaveFailureMessage(IniFile, failed).c_str());
@@ -197,7 +205,10 @@ void FRM_Clock::KeepLastWords() {
         return;
     Kept = deskclock::StoredClock{.settings = ClockSettings, .position = at};
     sys::keepLastWords([file = IniFile, kept = *Kept] {
-        deskclock::SaveSettings(file, kept.settings, kept.position);
+        const std::error_code failed = deskclock::SaveSettings(file, kept.settings, kept.position);
+        if (failed)
+            std::fprintf(stderr, "%s\n", deskclock::SaveFailureMessage(file, failed).c_str());
+        return !failed;
     });
 }
 

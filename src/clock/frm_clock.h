@@ -78,3 +78,7 @@ const forms::FormSpec& FRM_ClockLayout();
 // when the clock of another process holds the folder; that clock has been
 // asked to come forward.
 bool ClaimClockFolder();
+
+// Whether the clock's last save of CLOCK.INI failed: the program then ends
+// with exit_status::CannotWrite.
+bool ClockSettingsUnsaved();

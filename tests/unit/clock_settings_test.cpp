@@ -472,7 +472,8 @@ TEST_F(ClockSettingsTest, AFailedSaveGivesItsReasonAndAReadClearsDebris) {
     fs::remove(ini_);
     put("[Typeface]\nFontsize=12\n");
     ASSERT_EQ(::truncate(ini_.c_str(), 17 << 20), 0);
-    EXPECT_EQ(SaveSettings(ini_, ClockSettingsRecord{}, ScreenDefault), atomicfile::Error::TooLarge);
+    EXPECT_EQ(SaveSettings(ini_, ClockSettingsRecord{}, ScreenDefault),
+              atomicfile::Error::TooLarge);
     EXPECT_EQ(fs::file_size(ini_), 17u << 20);
     EXPECT_EQ(read().settings.ClockFontSize, 8.25F) << "read as no settings file";
     fs::remove(ini_);

@@ -63,7 +63,10 @@ TEST_F(EndSignalsTest, EachSignalAsksTheUserInterfaceFirstAndItsNormalEndWins) {
         EXPECT_EXIT(
             {
                 sys::blockEndSignals();
-                sys::keepLastWords([] { say("last words\n"); });
+                sys::keepLastWords([] {
+                    say("last words\n");
+                    return true;
+                });
                 {
                     sys::EndSignals ending(plan(1, 60s));
                     ::kill(::getpid(), signal);
@@ -86,8 +89,14 @@ TEST_F(EndSignalsTest, ABusyUserInterfaceLeavesTheLastWordsToTheWaitingThread) {
         EXPECT_EXIT(
             {
                 sys::blockEndSignals();
-                sys::keepLastWords([] { say("first words\n"); });
-                sys::keepLastWords([] { say("last words\n"); });
+                sys::keepLastWords([] {
+                    say("first words\n");
+                    return true;
+                });
+                sys::keepLastWords([] {
+                    say("last words\n");
+                    return true;
+                });
                 sys::EndSignals ending(plan(c.status, 20ms));
                 ::kill(::getpid(), c.signal);
                 busyForever();
@@ -101,7 +110,10 @@ TEST_F(EndSignalsTest, TheLastWordsWaitForASaveThatIsRunningAndNoSaveStartsAfter
     EXPECT_EXIT(
         {
             sys::blockEndSignals();
-            sys::keepLastWords([] { say("last words\n"); });
+            sys::keepLastWords([] {
+                say("last words\n");
+                return true;
+            });
             sys::EndSignals ending(plan(3, 20ms));
             {
                 sys::SavingNow saving;
@@ -121,7 +133,10 @@ TEST_F(EndSignalsTest, WithNoLastWordsNothingIsWritten) {
     EXPECT_EXIT(
         {
             sys::blockEndSignals();
-            sys::keepLastWords([] { say("last words\n"); });
+            sys::keepLastWords([] {
+                say("last words\n");
+                return true;
+            });
             sys::keepLastWords({});
             sys::EndSignals ending(plan(5, 20ms));
             ::kill(::getpid(), SIGTERM);
