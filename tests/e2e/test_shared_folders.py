@@ -19,6 +19,10 @@ ATTACKER = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 VICTIMS_FILE = "echo the user's own shell start-up\n"
 
 
+# Another real user is had through setpriv, which needs root.
+needs_root = unittest.skipUnless(os.geteuid() == 0, "becoming another user needs root")
+
+
 def as_attacker(*command):
     subprocess.run(ATTACKER + list(command), check=True, timeout=30)
 
@@ -30,6 +34,7 @@ def shared_folder():
     return folder
 
 
+@needs_root
 class PlantedLink(ClockTest):
     """MARNE_CONFIG_DIR is a shared folder; the other user links CLOCK.INI there
     to a file of the user's while the clock runs."""
@@ -94,6 +99,7 @@ class OwnLink(ClockTest):
         self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
 
+@needs_root
 class Screenshots(unittest.TestCase):
     """--screenshot DIR where DIR is shared and the other user planted a link."""
 
@@ -127,6 +133,7 @@ class Screenshots(unittest.TestCase):
         self.assertEqual([n for n in os.listdir(self.shared) if n.startswith(".")], [])
 
 
+@needs_root
 class NoHome(MarneTest):
     """A user with neither HOME nor an entry in the passwd database."""
 
