@@ -405,11 +405,6 @@ std::error_code replace(const Place& place, std::string_view text, const Content
                         const Replacing& how) {
     const int dir = place.folder();
     const char* name = place.name().c_str();
-    if (!old.missing && ::faccessat(dir, name, W_OK, AT_EACCESS) != 0) {
-        // Permission bits, ACLs and read-only mounts decide, as for any write
-        // the user would make; root may write anything.
-        return lastError();
-    }
     const bool inPlace = how.inPlace && !old.missing && S_ISREG(old.info.st_mode);
     // Created with the mode it ends with: never readable by more users meanwhile.
     const mode_t mode = old.missing ? how.newFileMode : (old.info.st_mode & 0777);

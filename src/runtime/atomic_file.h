@@ -95,7 +95,7 @@ struct Replacing {
 
 // Replaces the file at `place`, last read as `old`, by `text`: a temporary
 // beside it, created with the final mode, never through a link, flushed and
-// renamed over it. A file the user may not write is never replaced.
+// renamed over it.
 //
 // The in-place rewrite, for a folder that takes no new file, is one write
 // from the start of the file, padded with line ends to the old length and

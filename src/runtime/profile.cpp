@@ -4,7 +4,9 @@
 #include "runtime/atomic_file.h"
 #include "runtime/ini_text.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <pwd.h>
 #include <unistd.h>
@@ -104,6 +106,11 @@ std::error_code writePrivateProfileStrings(std::span<const Entry> entries, const
     }
     if (text.size() > maxFileSize) {
         return atomicfile::Error::TooLarge;
+    }
+    if (!old.missing && ::faccessat(place.folder(), place.name().c_str(), W_OK, AT_EACCESS) != 0) {
+        // Permission bits, ACLs and read-only mounts decide, as for any write
+        // the user would make; root may write anything.
+        return {errno, std::generic_category()};
     }
     return atomicfile::replace(place, text, old, {.newFileMode = 0600, .inPlace = true});
 }
