@@ -18,6 +18,9 @@ from test_save_faults import DRIVER, KEYS, read, read_bytes, value_of
 
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 NOBODY = pwd.getpwnam("nobody")
+# LeakSanitizer cannot run under ptrace: a sanitizer build is traced without it.
+TRACED = dict(os.environ, ASAN_OPTIONS=":".join(
+    o for o in (os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0") if o))
 
 # Run as nobody: opens every temporary that shows up in the folder while the
 # victim saves, then reads what the open files hold once the save is over.
@@ -64,7 +67,7 @@ class SharedFolders(unittest.TestCase):
         # first write.
         subprocess.run(["strace", "-qq", "-o", "/dev/null", "-e", "trace=flock",
                         "-e", "inject=flock:delay_enter=500000", DRIVER, self.ini, "1", "7", "1"],
-                       stdout=subprocess.DEVNULL, check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, check=True, timeout=30, env=TRACED,
                        preexec_fn=lambda: os.umask(0o022))
         seen = snoop.communicate(timeout=30)[0]
         self.assertEqual(read(self.ini).value("Typeface", "Font"), value_of(1, 7, "Typeface", "Font"))
@@ -93,7 +96,7 @@ class SharedFolders(unittest.TestCase):
                         AS_NOBODY + ["strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
                                      "-e", "inject=%s:signal=KILL:when=%d" % (call, n),
                                      DRIVER, self.ini, "1", str(new_round), "1"],
-                        stdout=subprocess.DEVNULL, timeout=30)
+                        stdout=subprocess.DEVNULL, timeout=30, env=TRACED)
                     p = read(self.ini)
                     what = "%s #%d, round %d over %d" % (call, n, new_round, old_round)
                     self.assertEqual(p.errors, [], what)
