@@ -4,6 +4,7 @@
 // after any save that is running, and exits with the planned status. Each
 // case runs in a child process of its own (the signals stay blocked there).
 #include "runtime/end_signals.h"
+#include "runtime/exit_status.h"
 
 #include <atomic>
 #include <chrono>
@@ -162,3 +163,35 @@ TEST_F(EndSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
 }
 
 } // namespace
+
+// A settings file the last words could not write is no success: the end
+// says so by its status, whatever the plan's.
+TEST_F(EndSignalsTest, LastWordsThatCannotBeWrittenEndWithCannotWrite) {
+    EXPECT_EXIT(
+        {
+            sys::blockEndSignals();
+            sys::keepLastWords([] {
+                say("not written\n");
+                return false;
+            });
+            sys::EndSignals ending(plan(0, 20ms));
+            ::kill(::getpid(), SIGTERM);
+            busyForever();
+        },
+        testing::ExitedWithCode(exit_status::CannotWrite), "^not written\n$");
+}
+
+TEST_F(EndSignalsTest, LastWordsWrittenNowTellWhetherTheyWere) {
+    for (const bool written : {true, false}) {
+        EXPECT_EXIT(
+            {
+                sys::keepLastWords([written] {
+                    say("last words\n");
+                    return written;
+                });
+                std::_Exit(sys::writeLastWords() ? 10 : 11);
+            },
+            testing::ExitedWithCode(written ? 10 : 11), "^last words\n$")
+            << written;
+    }
+}
