@@ -94,7 +94,8 @@ Exit status:
   2  a wrong command line, or a DATE that is no date
   3  no display: it cannot be opened ("marne: cannot open display ..."), or
      the connection to it was lost
-  4  --pick-date could not write the date, or --screenshot a picture
+  4  --pick-date could not write the date, --screenshot a picture, or the
+     clock its settings at its last save
   5  --pick-date --timeout ran out with nothing accepted
 )usage";
 
@@ -508,5 +509,7 @@ int main(int argc, char** argv) {
         forms::form<marne1>().show();
     int rc = forms::run();
     forms::shutdown();
+    if (rc == exit_status::Success && ClockSettingsUnsaved())
+        rc = exit_status::CannotWrite;
     return rc;
 }

@@ -31,7 +31,14 @@ double nowSerial() {
 constexpr const char* LockFile = "CLOCK.LCK";
 constexpr int FlashTimes = 3;
 
+// Outlives the window: the program's exit status tells of the last save.
+bool LastSaveFailed = false;
+
 } // namespace
+
+bool ClockSettingsUnsaved() {
+    return LastSaveFailed;
+}
 
 ClockClaim ClaimClockFolder() {
     if (forms::isLoaded<FRM_Clock>())
@@ -40,8 +47,10 @@ ClockClaim ClaimClockFolder() {
         if (forms::isLoaded<FRM_Clock>() && !forms::ending())
             forms::form<FRM_Clock>().ComeForward();
     };
-    const sys::FolderClaim claim =
-        sys::HoldFolder(deskclock::IniFile().parent_path(), LockFile, comeForward);
+    const std::filesystem::path ini = deskclock::IniFile();
+    if (ini.empty())
+        return {}; // no settings folder: nothing to keep for one clock
+    const sys::FolderClaim claim = sys::HoldFolder(ini.parent_path(), LockFile, comeForward);
     if (!claim.note.empty())
         std::fprintf(stderr, "marne: %s: only %s keeps one clock per settings folder\n",
                      claim.note.c_str(), LockFile);
@@ -198,6 +207,7 @@ deskclock::ClockPosition FRM_Clock::Position() const {
 void FRM_Clock::SaveSettings() {
     sys::SavingNow saving;
     const std::error_code failed = deskclock::SaveSettings(IniFile, ClockSettings, Position());
+    LastSaveFailed = bool(failed);
     // Said once per failed save; the settings stay in memory for the next.
     if (failed)
         std::fprintf(stderr, "%s\n", deskclock::SaveFailureMessage(IniFile, failed).c_str());
@@ -209,7 +219,10 @@ void FRM_Clock::KeepLastWords() {
         return;
     Kept = deskclock::StoredClock{.settings = ClockSettings, .position = at};
     sys::keepLastWords([file = IniFile, kept = *Kept] {
-        deskclock::SaveSettings(file, kept.settings, kept.position);
+        const std::error_code failed = deskclock::SaveSettings(file, kept.settings, kept.position);
+        if (failed)
+            std::fprintf(stderr, "%s\n", deskclock::SaveFailureMessage(file, failed).c_str());
+        return !failed;
     });
 }
 

@@ -84,3 +84,7 @@ struct ClockClaim {
     std::string problem; // Refused: why, in a sentence
 };
 ClockClaim ClaimClockFolder();
+
+// Whether the clock's last save of CLOCK.INI failed: the program then ends
+// with exit_status::CannotWrite.
+bool ClockSettingsUnsaved();

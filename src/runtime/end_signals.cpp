@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/end_signals.h"
 
+#include "runtime/exit_status.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -30,17 +32,21 @@ sigset_t& taken() {
     return set;
 }
 
+// Never destroyed: the last words may be written from an atexit handler,
+// after static objects have gone.
 std::mutex& wordsLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
-std::function<void()>& lastWords() {
-    static std::function<void()> words;
-    return words;
+std::function<bool()>& lastWords() {
+    static auto* words = new std::function<bool()>;
+    return *words;
 }
-std::mutex& savingLock() {
-    static std::mutex m;
-    return m;
+// Recursive: the words may be asked for from inside a save on the same
+// thread (a display lost while it wrote), which must not wait for itself.
+std::recursive_mutex& savingLock() {
+    static auto* m = new std::recursive_mutex;
+    return *m;
 }
 // Set once the last words are on their way: a save that would start then
 // waits for the end instead of competing for the lock.
@@ -125,26 +131,33 @@ void EndSignals::wait() {
 }
 
 void EndSignals::endWithoutTheLoop() {
+    const bool written = writeLastWords();
+    ::_exit(written ? plan_.exitStatus : exit_status::CannotWrite);
+}
+
+bool writeLastWords() {
     // A save that is running writes what the last words would: it is let
     // finish, since cutting it short would lose it.
     lastWordsBegun = true;
     savingLock().lock();
-    std::function<void()> words;
+    std::function<bool()> words;
     {
         std::lock_guard<std::mutex> g(wordsLock());
         words = lastWords();
     }
+    bool written = true;
     if (words) {
         try {
-            words();
+            written = words();
         } catch (...) {
+            written = false;
         }
     }
     // The saving lock stays held: no save starts while the process goes.
-    ::_exit(plan_.exitStatus);
+    return written;
 }
 
-void keepLastWords(std::function<void()> words) {
+void keepLastWords(std::function<bool()> words) {
     std::lock_guard<std::mutex> g(wordsLock());
     lastWords().swap(words);
 }

@@ -57,7 +57,14 @@ class EndSignals {
 
 // What must be written if the program ends without its windows' handlers:
 // set by the user-interface thread whenever it changes, empty for nothing.
-void keepLastWords(std::function<void()> words);
+// The words return whether they were written; when they were not, the
+// waiting thread's end has the status exit_status::CannotWrite.
+void keepLastWords(std::function<bool()> words);
+
+// Writes the last words now, on the calling thread, for an end that cannot
+// wait for the windows (the display gone); no save starts afterwards, so the
+// caller must end the process. False when they could not be written.
+bool writeLastWords();
 
 // Held around every normal write of what the last words write, so that the two
 // never run at once and no save starts once the last words have begun.

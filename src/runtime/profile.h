@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // INI settings files: the three profile functions, a write of several keys at
 // once, and the settings directory. The clock keeps CLOCK.INI through these;
-// nothing else opens that file.
-//
-// Format: "[Section]" lines and "key=value" lines. Section and key names are
-// compared without regard to (ASCII) case; blanks (space, tab) around names,
-// around "=" and at the ends of values are ignored; lines whose first
-// non-blank character is ";" are comments; "\r\n" and "\n" both end lines;
-// a UTF-8 byte-order mark is ignored. The first occurrence of a key wins,
-// looking through repeated sections in file order. Lines before the first
-// section and lines that are neither section nor key nor comment are kept
-// but never read.
+// nothing else opens that file. The text's format is ini_text.h's; files are
+// read and replaced whole by atomic_file.h.
 //
 // A file that cannot be read (missing, a directory, not a regular file,
 // unreadable, larger than maxFileSize) reads as empty: every read gives its
 // default. A file larger than maxFileSize is never rewritten either.
 #pragma once
+
+#include "runtime/atomic_file.h"
+#include "runtime/ini_text.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -27,15 +22,12 @@
 
 namespace profile {
 
-// A settings file holds a few lines; anything bigger is some other file, and
-// a save (one read and one write of it) stays cheap below this. 16 MiB.
-inline constexpr std::size_t maxFileSize = std::size_t{16} << 20;
+using atomicfile::maxFileSize;
 
-// Why a write failed where the system gives no errno of its own.
+// Why a write failed where neither the system nor atomicfile::Error says.
 enum class Error {
-    NotRegularFile = 1, // a FIFO, device or socket where the file should be
-    TooLarge,           // the file is larger than maxFileSize
-    UnusableEntry,      // a name or value that one line cannot hold
+    UnusableEntry = 1, // a name or value that one line cannot hold
+    NoSettingsFolder,  // the file's name is empty: getWindowsDirectory() found none
 };
 const std::error_category& errorCategory();
 inline std::error_code make_error_code(Error e) {
@@ -68,11 +60,7 @@ class Snapshot {
 };
 
 // One key to set.
-struct Entry {
-    std::string_view section;
-    std::string_view key;
-    std::string_view value;
-};
+using ini::Entry;
 
 // Sets each entry in turn, giving the bytes that as many
 // writePrivateProfileString calls in that order would give, with one read
@@ -82,16 +70,18 @@ struct Entry {
 // stays byte for byte. Nothing is written when the file already holds the
 // result.
 //
-// The file is replaced atomically (a unique temporary beside it, flushed and
-// renamed over it) with its permissions kept; a symbolic link is followed
-// and stays. A file the user may not write is never replaced. Where the
-// folder cannot take the temporary (read-only, or sticky and the file is
-// someone else's) a writable file is rewritten in place, the new content
-// complete in memory first, and flushed. A missing file is created, with
-// its folder.
+// The file is replaced atomically (a unique temporary beside it, created
+// with the final mode, flushed and renamed over it) with its permissions
+// kept; a symbolic link is followed and stays, when the user can trust it
+// (atomic_file.h: the user's own, in a folder no other user may write). A
+// file the user may not write is never replaced. Where the folder cannot
+// take the temporary (read-only, or sticky and the file is someone else's)
+// a writable file of up to a page is rewritten in place, in one write that
+// a kill cannot tear. A missing file is created, mode 0600, with its folders.
 //
 // On failure nothing is written and the reason is returned: errno's (the
-// file or folder may not be written, the disk is full, ...) or Error's.
+// file or folder may not be written, the disk is full, ...), atomicfile's
+// or Error's.
 // Names and values are checked first: line breaks, "=" in a key, "]" in a
 // section, a key starting with ";" or "[", and empty names are refused.
 std::error_code writePrivateProfileStrings(std::span<const Entry> entries,
@@ -110,6 +100,7 @@ void removeStaleTemporaryFiles(const std::filesystem::path& file);
 // The settings directory: $MARNE_CONFIG_DIR when set, else
 // $XDG_CONFIG_HOME/marne, else $HOME/.config/marne (empty variables and a
 // relative XDG_CONFIG_HOME count as unset). No trailing "/"; not created.
+// Empty when there is no home either (no HOME and no passwd entry).
 std::string getWindowsDirectory();
 
 } // namespace profile

@@ -223,9 +223,10 @@ class DeskClockHints(ClockTest):
         self.assertGreater(w, 16)
 
     def saved_at_logout(self):
-        """The lines marne says on standard error when SIGTERM makes it save."""
+        """The lines marne says on standard error when SIGTERM makes it save, which
+        fails: the clock then ends with status 4, its settings unsaved."""
         self.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.wait_exit(), 4)
         return [line for line in self.proc.stderr.read().splitlines() if line.startswith("marne: ")]
 
     def test_a_save_that_fails_says_so_once(self):

@@ -398,6 +398,7 @@ TEST_F(ClockFaults, AFileInTheSettingsPathKeepsTheClockRunningSaysSoAndItSavesOn
     expectTicking(c);
     saveBySetup(c);
     EXPECT_FALSE(fs::exists(ini));
+    EXPECT_TRUE(ClockSettingsUnsaved()) << "the program would end with status 0";
     expectTicking(c);
     EXPECT_EQ(errors.lines(),
               std::vector<std::string>{"marne: cannot save settings to " + ini.string() + ": " +
@@ -408,6 +409,7 @@ TEST_F(ClockFaults, AFileInTheSettingsPathKeepsTheClockRunningSaysSoAndItSavesOn
     unload<FRM_Clock>();
     settle();
     EXPECT_EQ(errors.lines().size(), 1u) << "a save that worked said something";
+    EXPECT_FALSE(ClockSettingsUnsaved()) << "the last save worked";
     ASSERT_TRUE(fs::exists(ini));
     EXPECT_EQ(nineValid(ini), "");
     EXPECT_NEAR(profile::getPrivateProfileInt("Position", "Left", 0, ini), 1500, 30);

@@ -472,7 +472,8 @@ TEST_F(ClockSettingsTest, AFailedSaveGivesItsReasonAndAReadClearsDebris) {
     fs::remove(ini_);
     put("[Typeface]\nFontsize=12\n");
     ASSERT_EQ(::truncate(ini_.c_str(), 17 << 20), 0);
-    EXPECT_EQ(SaveSettings(ini_, ClockSettingsRecord{}, ScreenDefault), profile::Error::TooLarge);
+    EXPECT_EQ(SaveSettings(ini_, ClockSettingsRecord{}, ScreenDefault),
+              atomicfile::Error::TooLarge);
     EXPECT_EQ(fs::file_size(ini_), 17u << 20);
     EXPECT_EQ(read().settings.ClockFontSize, 8.25F) << "read as no settings file";
     fs::remove(ini_);
@@ -503,7 +504,7 @@ TEST(ClockSettingsHelpers, SaveFailureMessageEscapesControlCharacters) {
         EXPECT_EQ(SaveFailureMessage(c.path, denied),
                   "marne: cannot save settings to " + c.shown + ": " + denied.message());
     }
-    EXPECT_EQ(SaveFailureMessage("/x/CLOCK.INI", profile::Error::TooLarge),
+    EXPECT_EQ(SaveFailureMessage("/x/CLOCK.INI", atomicfile::Error::TooLarge),
               "marne: cannot save settings to /x/CLOCK.INI: larger than a settings file may be "
               "(16 MiB)");
 }
@@ -554,3 +555,35 @@ TEST_F(ClockSettingsTest, HandEditsSurviveSave) {
 }
 
 } // namespace
+
+// A value the reader takes must be one the writer can store: a carriage
+// return inside a hand-edited Font= would otherwise fail every later save.
+TEST_F(ClockSettingsTest, LineBreaksInAFontNameAreMendedOnReading) {
+    const struct {
+        const char* line;
+        const char* font;
+    } cases[] = {
+        {"Font=Ar\rial\n", "Arial"},
+        {"Font=Arial\r\r\n", "Arial"},
+        {"Font=\r\n", "MS Sans Serif"},
+        {"Font=\r\r\n", "MS Sans Serif"},
+    };
+    for (const auto& c : cases) {
+        put(std::string("[Position]\nTop=45\n[Typeface]\n") + c.line);
+        StoredClock s = read();
+        EXPECT_EQ(s.settings.ClockFont, c.font) << c.line;
+        s.position.Top = 60;
+        EXPECT_FALSE(SaveSettings(ini_, s.settings, s.position)) << c.line;
+        EXPECT_EQ(read().position.Top, 60) << c.line;
+        EXPECT_EQ(read().settings.ClockFont, c.font) << c.line;
+    }
+}
+
+TEST_F(ClockSettingsTest, WithoutASettingsFolderNothingIsSavedAndTheReasonIsSaid) {
+    const std::error_code failed = SaveSettings({}, ClockSettingsRecord{}, ScreenDefault);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(SaveFailureMessage({}, failed),
+              "marne: cannot save settings: no settings folder (HOME is not set and the system "
+              "knows no home for this user)");
+    EXPECT_EQ(read().settings, ClockSettingsRecord{});
+}

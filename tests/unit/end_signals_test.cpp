@@ -4,6 +4,7 @@
 // after any save that is running, and exits with the planned status. Each
 // case runs in a child process of its own (the signals stay blocked there).
 #include "runtime/end_signals.h"
+#include "runtime/exit_status.h"
 
 #include <atomic>
 #include <chrono>
@@ -63,7 +64,10 @@ TEST_F(EndSignalsTest, EachSignalAsksTheUserInterfaceFirstAndItsNormalEndWins) {
         EXPECT_EXIT(
             {
                 sys::blockEndSignals();
-                sys::keepLastWords([] { say("last words\n"); });
+                sys::keepLastWords([] {
+                    say("last words\n");
+                    return true;
+                });
                 {
                     sys::EndSignals ending(plan(1, 60s));
                     ::kill(::getpid(), signal);
@@ -86,8 +90,14 @@ TEST_F(EndSignalsTest, ABusyUserInterfaceLeavesTheLastWordsToTheWaitingThread) {
         EXPECT_EXIT(
             {
                 sys::blockEndSignals();
-                sys::keepLastWords([] { say("first words\n"); });
-                sys::keepLastWords([] { say("last words\n"); });
+                sys::keepLastWords([] {
+                    say("first words\n");
+                    return true;
+                });
+                sys::keepLastWords([] {
+                    say("last words\n");
+                    return true;
+                });
                 sys::EndSignals ending(plan(c.status, 20ms));
                 ::kill(::getpid(), c.signal);
                 busyForever();
@@ -101,7 +111,10 @@ TEST_F(EndSignalsTest, TheLastWordsWaitForASaveThatIsRunningAndNoSaveStartsAfter
     EXPECT_EXIT(
         {
             sys::blockEndSignals();
-            sys::keepLastWords([] { say("last words\n"); });
+            sys::keepLastWords([] {
+                say("last words\n");
+                return true;
+            });
             sys::EndSignals ending(plan(3, 20ms));
             {
                 sys::SavingNow saving;
@@ -121,7 +134,10 @@ TEST_F(EndSignalsTest, WithNoLastWordsNothingIsWritten) {
     EXPECT_EXIT(
         {
             sys::blockEndSignals();
-            sys::keepLastWords([] { say("last words\n"); });
+            sys::keepLastWords([] {
+                say("last words\n");
+                return true;
+            });
             sys::keepLastWords({});
             sys::EndSignals ending(plan(5, 20ms));
             ::kill(::getpid(), SIGTERM);
@@ -147,3 +163,35 @@ TEST_F(EndSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
 }
 
 } // namespace
+
+// A settings file the last words could not write is no success: the end
+// says so by its status, whatever the plan's.
+TEST_F(EndSignalsTest, LastWordsThatCannotBeWrittenEndWithCannotWrite) {
+    EXPECT_EXIT(
+        {
+            sys::blockEndSignals();
+            sys::keepLastWords([] {
+                say("not written\n");
+                return false;
+            });
+            sys::EndSignals ending(plan(0, 20ms));
+            ::kill(::getpid(), SIGTERM);
+            busyForever();
+        },
+        testing::ExitedWithCode(exit_status::CannotWrite), "^not written\n$");
+}
+
+TEST_F(EndSignalsTest, LastWordsWrittenNowTellWhetherTheyWere) {
+    for (const bool written : {true, false}) {
+        EXPECT_EXIT(
+            {
+                sys::keepLastWords([written] {
+                    say("last words\n");
+                    return written;
+                });
+                std::_Exit(sys::writeLastWords() ? 10 : 11);
+            },
+            testing::ExitedWithCode(written ? 10 : 11), "^last words\n$")
+            << written;
+    }
+}

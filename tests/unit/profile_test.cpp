@@ -281,13 +281,13 @@ TEST_F(ProfileTest, CreatesTheFileAndItsDirectories) {
     EXPECT_EQ(readFile(deep), "[Position]\nTop=1\n");
 }
 
-TEST_F(ProfileTest, NewFilesFollowTheUmaskAndOldFilesKeepTheirMode) {
-    const mode_t old = ::umask(027);
+TEST_F(ProfileTest, NewFilesAreTheUsersAloneAndOldFilesKeepTheirMode) {
+    const mode_t old = ::umask(0);
     ASSERT_TRUE(profile::writePrivateProfileString("A", "x", "1", ini_));
     ::umask(old);
     struct stat st {};
     ASSERT_EQ(::stat(ini_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 
     ASSERT_EQ(::chmod(ini_.c_str(), 0604), 0);
     ASSERT_TRUE(profile::writePrivateProfileString("A", "x", "2", ini_));
@@ -319,6 +319,70 @@ TEST_F(ProfileTest, FollowsSymbolicLinks) {
     fs::create_symlink("loop1", dir_ / "loop2");
     EXPECT_FALSE(profile::writePrivateProfileString("A", "x", "1", dir_ / "loop1"));
     EXPECT_EQ(profile::getPrivateProfileInt("A", "x", 9, dir_ / "loop1"), 9);
+}
+
+// Links that another user could have planted or could replace are never
+// written through, as the kernel's protected_symlinks would have it; the
+// user's own links in the user's own folders are (FollowsSymbolicLinks).
+TEST_F(ProfileTest, LinksAnotherUserControlsAreNotWrittenThrough) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr)
+        GTEST_SKIP() << "giving a link to another user needs root and a user nobody";
+    const fs::path victim = dir_ / "victim";
+    writeFile(victim, "[A]\nx=1\n");
+    const auto own = [](const fs::path&) {};
+    const auto nobodys = [nobody](const fs::path& link) {
+        ASSERT_EQ(::lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    };
+    const auto folder = [this](const char* name, mode_t mode) {
+        const fs::path f = dir_ / name;
+        fs::create_directories(f);
+        EXPECT_EQ(::chmod(f.c_str(), mode), 0);
+        return f;
+    };
+    struct Case {
+        const char* what;
+        fs::path link;
+        fs::path target;
+        std::function<void(const fs::path&)> owner;
+        fs::path written; // the name the write is given
+    };
+    const fs::path sticky = folder("sticky", 01777);
+    const fs::path group = folder("group", 0770);
+    const fs::path mine = folder("mine", 0700);
+    const Case cases[] = {
+        {"another user's link in my folder", mine / "a.ini", victim, nobodys, mine / "a.ini"},
+        {"my link in a sticky shared folder", sticky / "b.ini", victim, own, sticky / "b.ini"},
+        {"my link in a group-writable folder", group / "c.ini", victim, own, group / "c.ini"},
+        {"my link to another user's link", mine / "d.ini", sticky / "e.ini", own, mine / "d.ini"},
+        {"a shared folder's link to a folder of mine", sticky / "cfg", dir_ / "mine", own,
+         sticky / "cfg" / "f.ini"},
+    };
+    for (const Case& c : cases) {
+        fs::create_symlink(c.target, c.link);
+        c.owner(c.link);
+    }
+    fs::create_symlink(victim, sticky / "e.ini");
+    nobodys(sticky / "e.ini");
+    for (const Case& c : cases) {
+        EXPECT_EQ(profile::writePrivateProfileString("A", "x", "2", c.written), false) << c.what;
+        const profile::Entry entry{"A", "x", "2"};
+        EXPECT_EQ(profile::writePrivateProfileStrings({&entry, 1}, c.written),
+                  atomicfile::Error::UntrustedLink)
+            << c.what;
+        EXPECT_EQ(readFile(victim), "[A]\nx=1\n") << c.what;
+        EXPECT_TRUE(fs::is_symlink(c.link)) << c.what;
+    }
+    EXPECT_TRUE(strays({"victim", "sticky", "group", "mine"}).empty());
+}
+
+TEST_F(ProfileTest, TemporariesAreCreatedWithTheFinalMode) {
+    // The old file's mode, else the user's alone: a private file is never
+    // readable by others while it is saved, not even for a moment.
+    ASSERT_TRUE(profile::writePrivateProfileString("A", "x", "1", ini_));
+    struct stat st {};
+    ASSERT_EQ(::stat(ini_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // ---- Bad files -----------------------------------------------------------------------
@@ -391,7 +455,7 @@ TEST_F(ProfileTest, AFileOverTheSizeLimitIsNeitherReadNorReplaced) {
     EXPECT_EQ(profile::getPrivateProfileInt("A", "x", 7, ini_), 7);
     EXPECT_EQ(profile::Snapshot(ini_).getString("A", "x", "d"), "d");
     const profile::Entry entry{"A", "x", "2"};
-    EXPECT_EQ(profile::writePrivateProfileStrings({&entry, 1}, ini_), profile::Error::TooLarge);
+    EXPECT_EQ(profile::writePrivateProfileStrings({&entry, 1}, ini_), atomicfile::Error::TooLarge);
     struct stat after {};
     ASSERT_EQ(::stat(ini_.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

@@ -6,7 +6,9 @@
 #include "runtime/profile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace deskclock {
@@ -24,18 +26,87 @@ std::string colourText(Colour colour) {
     return std::to_string(colour);
 }
 
-Colour readColour(std::string_view key, Colour fallback, const profile::Snapshot& file) {
-    const std::string text = file.getString(ColourSection, key, colourText(fallback));
-    return UsableColour(builtins::leadingNumber(text), fallback);
-}
+// One key as a field reads it: the file's value, or the field's default.
+struct Reading {
+    const profile::Snapshot& file;
+    std::string_view section;
+    std::string_view key;
 
-// A flag keeps its sign when the file holds more than 16 bits, so an
-// oversized "on" stays on.
-Flag readFlag(std::string_view key, Flag fallback, const profile::Snapshot& file) {
-    const int value = file.getInt(Options, key, fallback);
-    return static_cast<Flag>(
-        std::clamp<int>(value, std::numeric_limits<Flag>::min(), std::numeric_limits<Flag>::max()));
-}
+    int integer(int fallback) const { return file.getInt(section, key, fallback); }
+    std::string text(std::string_view fallback) const {
+        return file.getString(section, key, fallback);
+    }
+    Colour colour(Colour fallback) const {
+        return UsableColour(builtins::leadingNumber(text(colourText(fallback))), fallback);
+    }
+    // A flag keeps its sign when the file holds more than 16 bits, so an
+    // oversized "on" stays on.
+    Flag flag(Flag fallback) const {
+        return static_cast<Flag>(std::clamp<int>(
+            integer(fallback), std::numeric_limits<Flag>::min(), std::numeric_limits<Flag>::max()));
+    }
+};
+
+// The nine keys of CLOCK.INI in the order SaveSettings writes them, each with
+// how it is read and what is written. Writing applies the same repairs as
+// reading, so the file never holds a value that would read back as something
+// else; usable font sizes lie where the shortest text is plain decimal.
+struct Key {
+    std::string_view section;
+    std::string_view key;
+    void (*read)(const Reading& from, StoredClock& into, ClockPosition fallback);
+    std::string (*write)(const ClockSettingsRecord& s, ClockPosition at);
+};
+
+constexpr Key Keys[] = {
+    {Position, "Top",
+     [](const Reading& r, StoredClock& c, ClockPosition home) {
+         c.position.Top = r.integer(home.Top);
+     },
+     [](const ClockSettingsRecord&, ClockPosition at) { return std::to_string(at.Top); }},
+    {Position, "Left",
+     [](const Reading& r, StoredClock& c, ClockPosition home) {
+         c.position.Left = r.integer(home.Left);
+     },
+     [](const ClockSettingsRecord&, ClockPosition at) { return std::to_string(at.Left); }},
+    {ColourSection, "Background",
+     [](const Reading& r, StoredClock& c, ClockPosition) {
+         c.settings.BackColour = r.colour(DefaultBackColour);
+     },
+     [](const ClockSettingsRecord& s, ClockPosition) {
+         return colourText(UsableColour(s.BackColour, DefaultBackColour));
+     }},
+    {ColourSection, "Foreground",
+     [](const Reading& r, StoredClock& c, ClockPosition) {
+         c.settings.ForeColour = r.colour(DefaultForeColour);
+     },
+     [](const ClockSettingsRecord& s, ClockPosition) {
+         return colourText(UsableColour(s.ForeColour, DefaultForeColour));
+     }},
+    {Options, "Date",
+     [](const Reading& r, StoredClock& c, ClockPosition) { c.settings.ShowDate = r.flag(FlagOff); },
+     [](const ClockSettingsRecord& s, ClockPosition) { return std::to_string(s.ShowDate); }},
+    {Options, "Time",
+     [](const Reading& r, StoredClock& c, ClockPosition) { c.settings.ShowTime = r.flag(FlagOn); },
+     [](const ClockSettingsRecord& s, ClockPosition) { return std::to_string(s.ShowTime); }},
+    {Options, "Free",
+     [](const Reading& r, StoredClock& c, ClockPosition) { c.settings.ShowFree = r.flag(FlagOn); },
+     [](const ClockSettingsRecord& s, ClockPosition) { return std::to_string(s.ShowFree); }},
+    {Typeface, "Font",
+     [](const Reading& r, StoredClock& c, ClockPosition) {
+         c.settings.ClockFont = UsableFontName(r.text(DefaultFontName));
+     },
+     [](const ClockSettingsRecord& s, ClockPosition) { return UsableFontName(s.ClockFont); }},
+    {Typeface, "Fontsize",
+     [](const Reading& r, StoredClock& c, ClockPosition) {
+         c.settings.ClockFontSize =
+             UsableFontSize(builtins::leadingNumber(r.text(builtins::singleText(DefaultFontSize))));
+     },
+     [](const ClockSettingsRecord& s, ClockPosition) {
+         return builtins::singleText(UsableFontSize(s.ClockFontSize));
+     }},
+};
+constexpr std::size_t KeyCount = std::size(Keys);
 
 } // namespace
 
@@ -60,7 +131,8 @@ std::filesystem::path IniFileIn(std::string_view directory) {
 }
 
 std::filesystem::path IniFile() {
-    return IniFileIn(profile::getWindowsDirectory());
+    const std::string directory = profile::getWindowsDirectory();
+    return directory.empty() ? std::filesystem::path() : IniFileIn(directory);
 }
 
 ClockPosition DefaultPosition(std::int32_t screenWidthTwips, std::int32_t screenHeightTwips) {
@@ -93,6 +165,9 @@ float UsableFontSize(double size) {
 
 std::string UsableFontName(std::string_view name) {
     std::string font = StripNull(name);
+    // A hand-edited file may hold a stray carriage return that no line can
+    // store; no font name has one.
+    std::erase_if(font, [](char c) { return c == '\r' || c == '\n'; });
     return font.empty() ? std::string(DefaultFontName) : font;
 }
 
@@ -100,60 +175,29 @@ StoredClock ReadSettings(const std::filesystem::path& iniFile, std::int32_t scre
                          std::int32_t screenHeightTwips) {
     const ClockPosition fallback = DefaultPosition(screenWidthTwips, screenHeightTwips);
     StoredClock stored;
-    ClockSettingsRecord& s = stored.settings;
     profile::removeStaleTemporaryFiles(iniFile);
     const profile::Snapshot file(iniFile);
-
-    stored.position.Top = file.getInt(Position, "Top", fallback.Top);
-    stored.position.Left = file.getInt(Position, "Left", fallback.Left);
-
-    s.BackColour = readColour("Background", DefaultBackColour, file);
-    s.ForeColour = readColour("Foreground", DefaultForeColour, file);
-
-    s.ClockFont = UsableFontName(file.getString(Typeface, "Font", DefaultFontName));
-    s.ClockFontSize = UsableFontSize(builtins::leadingNumber(
-        file.getString(Typeface, "Fontsize", builtins::singleText(DefaultFontSize))));
-
-    s.ShowDate = readFlag("Date", FlagOff, file);
-    s.ShowTime = readFlag("Time", FlagOn, file);
-    s.ShowFree = readFlag("Free", FlagOn, file);
-
+    for (const Key& k : Keys) {
+        k.read({.file = file, .section = k.section, .key = k.key}, stored, fallback);
+    }
     return stored;
 }
 
 std::error_code SaveSettings(const std::filesystem::path& iniFile,
                              const ClockSettingsRecord& settings, ClockPosition position) {
-    // The same repairs as on reading, so the file never holds a value that
-    // would read back as something else. Usable font sizes lie where the
-    // shortest text is plain decimal.
-    const std::string values[] = {
-        std::to_string(position.Top),
-        std::to_string(position.Left),
-        colourText(UsableColour(settings.BackColour, DefaultBackColour)),
-        colourText(UsableColour(settings.ForeColour, DefaultForeColour)),
-        std::to_string(settings.ShowDate),
-        std::to_string(settings.ShowTime),
-        std::to_string(settings.ShowFree),
-        UsableFontName(settings.ClockFont),
-        builtins::singleText(UsableFontSize(settings.ClockFontSize)),
-    };
-    const profile::Entry nine[] = {
-        {Position, "Top", values[0]},
-        {Position, "Left", values[1]},
-        {ColourSection, "Background", values[2]},
-        {ColourSection, "Foreground", values[3]},
-        {Options, "Date", values[4]},
-        {Options, "Time", values[5]},
-        {Options, "Free", values[6]},
-        {Typeface, "Font", values[7]},
-        {Typeface, "Fontsize", values[8]},
-    };
-    return profile::writePrivateProfileStrings(nine, iniFile);
+    std::array<std::string, KeyCount> values;
+    std::array<profile::Entry, KeyCount> entries;
+    for (std::size_t i = 0; i < KeyCount; ++i) {
+        values[i] = Keys[i].write(settings, position);
+        entries[i] = {Keys[i].section, Keys[i].key, values[i]};
+    }
+    return profile::writePrivateProfileStrings(entries, iniFile);
 }
 
 std::string SaveFailureMessage(const std::filesystem::path& iniFile, std::error_code reason) {
-    return "marne: cannot save settings to " + messages::printable(iniFile.native()) + ": " +
-           messages::printable(reason.message());
+    const std::string where =
+        iniFile.empty() ? std::string() : " to " + messages::printable(iniFile.native());
+    return "marne: cannot save settings" + where + ": " + messages::printable(reason.message());
 }
 
 } // namespace deskclock

@@ -86,7 +86,8 @@ std::int16_t Signed(std::int32_t value);
 
 // CLOCK.INI inside the given directory, with no doubled "/".
 std::filesystem::path IniFileIn(std::string_view directory);
-// CLOCK.INI in the settings directory (profile::getWindowsDirectory()).
+// CLOCK.INI in the settings directory (profile::getWindowsDirectory()); empty
+// when there is none, and then nothing is read and every save fails.
 std::filesystem::path IniFile();
 
 // Near the top of the screen, at 71% of its width.
@@ -101,7 +102,8 @@ Colour UsableColour(double value, Colour fallback);
 bool IsUsableFontSize(double size);
 // A font size: the size when usable, else DefaultFontSize.
 float UsableFontSize(double size);
-// A font name cut at its first NUL, or DefaultFontName when that is empty.
+// A font name cut at its first NUL, without line breaks (which no line of the
+// file can hold), or DefaultFontName when that leaves nothing.
 std::string UsableFontName(std::string_view name);
 
 // Reads the nine keys from one reading of the file; missing ones give their
@@ -121,7 +123,8 @@ std::error_code SaveSettings(const std::filesystem::path& iniFile,
                              const ClockSettingsRecord& settings, ClockPosition position);
 
 // The line that tells the user a save failed:
-// "marne: cannot save settings to PATH: REASON", path and reason written as
+// "marne: cannot save settings to PATH: REASON" ("marne: cannot save
+// settings: REASON" for no path at all), path and reason written as
 // messages::printable does ("\x0a" for a line break), so that the line stays
 // one line and cannot drive the terminal.
 std::string SaveFailureMessage(const std::filesystem::path& iniFile, std::error_code reason);

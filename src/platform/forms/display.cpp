@@ -2,6 +2,7 @@
 #include "platform/forms/display.h"
 #include "platform/forms/x11.h"
 
+#include "runtime/end_signals.h"
 #include "runtime/exit_status.h"
 #include "runtime/messages.h"
 
@@ -110,6 +111,8 @@ std::atomic<xcb_connection_t*> connection{nullptr};
 [[noreturn]] void sayAndExit(const std::string& line) {
     std::fprintf(stderr, "marne: %s\n", line.c_str());
     std::fflush(stderr);
+    // What the windows would have saved at their end (the clock's place).
+    sys::writeLastWords();
     // Qt is in the middle of failing: nothing of it may run any more.
     ::_exit(exit_status::NoDisplay);
 }

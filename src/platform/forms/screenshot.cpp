@@ -2,17 +2,17 @@
 #include "platform/forms/screenshot.h"
 #include "platform/forms/widgets.h"
 
+#include "runtime/atomic_file.h"
+
 #include <QApplication>
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-
-#include <unistd.h>
+#include <string_view>
+#include <system_error>
 
 namespace forms {
 
@@ -46,34 +46,27 @@ QImage withFrame(Form& f, const QImage& client) {
     return out;
 }
 
-// Written whole or not at all: a temporary file beside it, flushed to disk and
-// renamed over it. QSaveFile's commit misses a failure of its last buffered
-// write and of fsync, so both are checked here first.
-bool savePicture(const QImage& picture, const QString& path, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
+// Written whole or not at all: a temporary beside it, created without
+// following a link, flushed and renamed over it. Links on the way are
+// followed only where the user can trust them (atomic_file.h), so a link
+// planted in a shared folder is refused, never written through.
+std::optional<std::string> savePicture(const QImage& picture, const std::string& path) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        return "the picture cannot be encoded";
+    atomicfile::Place place;
+    std::error_code error = atomicfile::locate(path, place, false);
+    if (!error) {
+        const atomicfile::Contents old = atomicfile::inspect(place);
+        error = old.error
+                    ? old.error
+                    : atomicfile::replace(place, std::string_view(png.constData(), png.size()), old,
+                                          {.newFileMode = 0666, .inPlace = false});
     }
-    bool ok = picture.save(&file, "PNG") && file.flush();
-    if (ok && ::fsync(file.handle()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        ok = false;
-    } else if (!ok) {
-        error = file.error() != QFileDevice::NoError
-                    ? file.errorString()
-                    : QStringLiteral("the picture cannot be encoded");
-    }
-    if (!ok) {
-        file.cancelWriting();
-        file.commit(); // removes the temporary file
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    if (error)
+        return error.message();
+    return std::nullopt;
 }
 
 } // namespace
@@ -82,10 +75,7 @@ std::optional<std::string> screenshot(Form& f, const std::string& path) {
     f.show();
     QApplication::processEvents();
     QImage client = detail::windowOf(f)->grab().toImage();
-    QString error;
-    if (!savePicture(withFrame(f, client), QFile::decodeName(path.c_str()), error))
-        return error.toLocal8Bit().toStdString();
-    return std::nullopt;
+    return savePicture(withFrame(f, client), path);
 }
 
 } // namespace forms
