@@ -190,8 +190,9 @@ std::error_code writeInPlace(const Place& place, std::string_view text, const Co
         error = lastError();
     } else if (!writeAll(fd, padded, 0)) {
         error = lastError();
-        if (writeAll(fd, old.text, 0)) {
-            (void)::ftruncate(fd, static_cast<off_t>(old.text.size()));
+        // Best effort to put the old text back; the write's error is the one to report.
+        if (writeAll(fd, old.text, 0) &&
+            ::ftruncate(fd, static_cast<off_t>(old.text.size())) != 0) {
         }
         (void)::fsync(fd);
     } else if ((text.size() < padded.size() &&
@@ -445,7 +446,8 @@ std::error_code replace(const Place& place, std::string_view text, const Content
             error = lastError();
         } else if (old.info.st_uid != ::geteuid() || old.info.st_gid != ::getegid()) {
             // Only possible for a privileged writer; harmless to fail.
-            (void)::fchown(fd, old.info.st_uid, old.info.st_gid);
+            if (::fchown(fd, old.info.st_uid, old.info.st_gid) != 0) {
+            }
         }
     }
     if (!error && (!writeAll(fd, text, 0) || ::fsync(fd) != 0)) {

@@ -134,7 +134,9 @@ class OneClock(MarneTest):
         self.keys("Return")
         self.until(lambda: not self.visible("Marne Calc"), message="the message box to close")
 
-        self.assertEqual(self.strips(), [strip])
+        # A search that runs while the message box is destroyed can come back
+        # empty: wait for the end state instead of reading it once.
+        self.until(lambda: self.strips() == [strip], message="the one strip, still shown")
         self.assertFalse(self.visible("Clock Setup"))
         self.assertIsNone(started.poll(), "the start window went")
         self.assertIsNone(self.proc.poll(), "the running clock went")
