@@ -100,11 +100,21 @@ const QPixmap* Picture::pixmap() const {
 Control::Control(Form& form, const ControlSpec& row, QWidget* widget)
     : form_(form), widget_(widget), name_(row.name), index_(row.index), kind_(row.kind),
       tabIndex_(row.tabIndex), visible_(row.visible) {
-    back_ = row.backColor.value_or(kind_ == Kind::TextBox || kind_ == Kind::ListBox ||
-                                           kind_ == Kind::ComboBox
-                                       ? rgb(255, 255, 255)
-                                       : form.backColor());
-    fore_ = row.foreColor.value_or(rgb(0, 0, 0));
+    if (!row.parent.empty())
+        frame_ = form.findControl(row.parent, row.parentIndex);
+    // Where the layout gives no colour: entry fields take the desktop's, the
+    // rest the window's or frame's they lie on; text that reads there.
+    const bool entry = kind_ == Kind::TextBox || kind_ == Kind::ListBox || kind_ == Kind::ComboBox;
+    foreFixed_ = row.foreColor.has_value();
+    fore_ = row.foreColor.value_or(0);
+    if (row.backColor)
+        back_ = *row.backColor;
+    else if (!entry)
+        back_ = containerBack();
+    else if (foreFixed_)
+        back_ = detail::readableWith(fore_, detail::desktopColour(QPalette::Base));
+    else
+        back_ = detail::desktopColour(QPalette::Base);
     // A control with no font of its own takes its window's.
     font_ = row.font.name.empty() ? FontSpec{form.fontName(), form.fontSize()} : row.font;
     if (row.font.name.empty() && row.font.size > 0)
@@ -177,17 +187,36 @@ void Control::setEnabled(bool v) {
         widget_->setEnabled(v);
 }
 
+Colour Control::containerBack() const {
+    return frame_ ? frame_->backColor() : form_.backColor();
+}
+
+Colour Control::foreColor() const {
+    if (foreFixed_)
+        return fore_;
+    const bool entry = kind_ == Kind::TextBox || kind_ == Kind::ListBox || kind_ == Kind::ComboBox;
+    return detail::readableWith(
+        ground(), detail::desktopColour(entry ? QPalette::Text : QPalette::WindowText));
+}
+
 void Control::applyPalette() {
     if (!widget_)
         return;
-    QPalette p = widget_->palette();
-    QColor b = detail::qtColour(back_), f = detail::qtColour(fore_);
-    p.setColor(QPalette::Window, b);
-    p.setColor(QPalette::Base, b);
-    p.setColor(QPalette::WindowText, f);
-    p.setColor(QPalette::Text, f);
-    if (kind_ != Kind::CommandButton)
-        p.setColor(QPalette::ButtonText, f);
+    // Every role of the control's own: a frame's colours stay the frame's.
+    QPalette p = detail::ownPalette();
+    if (kind_ != Kind::CommandButton) {
+        QColor b = detail::qtColour(back_), f = detail::qtColour(foreColor());
+        p.setColor(QPalette::Window, b);
+        p.setColor(QPalette::Base, b);
+        p.setColor(QPalette::WindowText, f);
+        p.setColor(QPalette::Text, f);
+        // A drop-down list shows its text on the button face in some styles.
+        const Colour face = detail::desktopColour(QPalette::Button);
+        p.setColor(QPalette::ButtonText,
+                   detail::qtColour(kind_ == Kind::ComboBox
+                                        ? detail::readableWith(face, foreColor())
+                                        : foreColor()));
+    }
     widget_->setPalette(p);
     widget_->update();
 }
@@ -205,6 +234,7 @@ void Control::setBackColor(Colour c) {
 
 void Control::setForeColor(Colour c) {
     fore_ = c;
+    foreFixed_ = true;
     applyPalette();
 }
 
@@ -298,6 +328,10 @@ void Label::setCaption(const std::string& c) {
     caption_ = c;
     widget_->update();
     detail::announceText(widget_, c);
+}
+
+Colour Label::ground() const {
+    return backStyle_ == BackStyle::Transparent ? containerBack() : back_;
 }
 
 void Label::setAlignment(int a) {
@@ -425,6 +459,7 @@ CommandButton::CommandButton(Form& form, const ControlSpec& s)
     b->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(b, &QPushButton::clicked, b, [this] { raiseClick(); });
     move(s.left, s.top, s.width, s.height);
+    applyPalette();
     applyFont();
 }
 

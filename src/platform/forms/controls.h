@@ -98,8 +98,10 @@ class Control {
     virtual void setEnabled(bool v);
     int tabIndex() const { return tabIndex_; }
 
+    // A colour the layout or a handler gives is kept; one left open comes from
+    // the desktop's palette, chosen to read against its fixed partner.
     Colour backColor() const { return back_; }
-    Colour foreColor() const { return fore_; }
+    Colour foreColor() const;
     void setBackColor(Colour c);
     void setForeColor(Colour c);
     std::string fontName() const { return font_.name; }
@@ -190,6 +192,10 @@ class Control {
     void applyPalette();
     void applyFont();
     virtual void fontChanged() {}
+    // What the control's text is drawn on: its back colour, or for a
+    // see-through label the window or frame behind it.
+    virtual Colour ground() const { return back_; }
+    Colour containerBack() const;
 
     Form& form_;
     QWidget* widget_;
@@ -199,6 +205,8 @@ class Control {
     int tabIndex_;
     bool visible_;
     Colour back_ = 0, fore_ = 0;
+    bool foreFixed_ = false;
+    const Control* frame_ = nullptr; // the frame the control lies in
     FontSpec font_;
     Picture dragIcon_;
 
@@ -224,6 +232,9 @@ class Label final : public Control {
     void setBorderStyle(BorderStyle b);
     BackStyle backStyle() const { return backStyle_; }
     void setBackStyle(BackStyle b);
+
+  protected:
+    Colour ground() const override;
 
   private:
     std::string caption_;
