@@ -184,7 +184,7 @@ class Look : public SettingsTest {
             QWidget* w = forms::qt::widgetOf(*c);
             if (!w || !w->isVisibleTo(window))
                 continue;
-            QRect r = QRect(w->mapTo(window, QPoint(0, 0)), w->size()) & whole.rect();
+            QRect r = inPicture(whole, QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
             auto restore = blank(*c);
             if (r.isEmpty() || !restore)
                 continue;
@@ -208,9 +208,9 @@ class Look : public SettingsTest {
         for (QMenuBar* bar : window->findChildren<QMenuBar*>()) {
             for (QAction* a : bar->actions()) {
                 QString t = a->text();
-                QRect r = QRect(bar->mapTo(window, bar->actionGeometry(a).topLeft()),
-                                bar->actionGeometry(a).size()) &
-                          whole.rect();
+                QRect r =
+                    inPicture(whole, QRect(bar->mapTo(window, bar->actionGeometry(a).topLeft()),
+                                           bar->actionGeometry(a).size()));
                 a->setText("");
                 const QImage without = picture(f);
                 a->setText(t);
@@ -223,9 +223,47 @@ class Look : public SettingsTest {
         EXPECT_GT(measured, 0) << f.name();
     }
 
+    // A rectangle of the window (logical pixels) in the picture's pixels.
+    static QRect inPicture(const QImage& picture, const QRect& r) {
+        const qreal k = picture.devicePixelRatio();
+        return QRect(QPoint(int(r.left() * k), int(r.top() * k)),
+                     QSize(int(r.width() * k), int(r.height() * k))) &
+               picture.rect();
+    }
+
     static QRgb pixelAt(Form& f, Control& c, QPoint inside) {
         QWidget* w = forms::qt::widgetOf(c);
-        return picture(f).pixel(w->mapTo(windowOf(f), inside));
+        const QImage p = picture(f);
+        return p.pixel(inPicture(p, QRect(w->mapTo(windowOf(f), inside), QSize(1, 1))).topLeft());
+    }
+
+    // Every button with an access key shows it: the picture with the key's
+    // underline differs from the one without, under the caption's foot.
+    void checkAccessKeys(Form& f, int expected) {
+        f.show();
+        settle();
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        int seen = 0;
+        for (auto& c : f.controls()) {
+            auto* b = dynamic_cast<CommandButton*>(c.get());
+            if (!b || !b->visible() || b->caption().find('&') == std::string::npos)
+                continue;
+            QWidget* w = forms::qt::widgetOf(*b);
+            const std::string caption = b->caption();
+            const QImage with = picture(f);
+            std::string plain = caption;
+            plain.erase(plain.find('&'), 1);
+            b->setCaption(plain);
+            const QImage without = picture(f);
+            b->setCaption(caption);
+            const QRect r = inPicture(with, QRect(w->mapTo(windowOf(f), QPoint(0, 0)), w->size()));
+            // The underline lies in the lower part of the caption.
+            QRect foot = r.adjusted(0, r.height() / 2, 0, 0);
+            EXPECT_TRUE(textContrast(with, without, foot)) << f.name() << " " << caption;
+            ++seen;
+        }
+        EXPECT_EQ(seen, expected) << f.name();
     }
 };
 
@@ -278,6 +316,15 @@ TEST_F(Look, EveryTextReadsInTheCalculator) {
     c.Command1.press(); // the trace on: its list and the Note button show
     pressKeys(c, "1 + 2 =");
     checkTexts(c);
+}
+
+TEST_F(Look, AccessKeysShowOnEveryButton) {
+    if (QApplication::style()->styleHint(QStyle::SH_UnderlineShortcut) == 0)
+        GTEST_SKIP() << "this style underlines access keys only while Alt is held";
+    Calculator& c = form<Calculator>();
+    c.Command1.press();                   // the trace on: "&Note" shows
+    checkAccessKeys(c, 6);                // Note, Trace, Delete, Paste, Copy, Exit
+    checkAccessKeys(form<FRM_Opts>(), 1); // Hide
 }
 
 TEST_F(Look, EveryTextReadsInTheClockSetup) {

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -449,11 +451,44 @@ void TextBox::setSelLength(int len) {
 // --- CommandButton -----------------------------------------------------
 
 namespace {
+
 constexpr int ShownPressMs = 100; // as long as Qt shows the press of an access key
-}
+
+// A caption taller than the room a style leaves inside a small button (the
+// calculator's "&Delete", 13 pixels high) would be cut at its foot, access
+// key's underline and all: it gets the button's whole height instead.
+class ButtonWidget final : public QPushButton {
+  public:
+    ButtonWidget(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionButton o;
+        initStyleOption(&o);
+        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &o, this);
+        const int need = fontMetrics().height();
+        if (contents.height() >= need || text().isEmpty()) {
+            p.drawControl(QStyle::CE_PushButton, o);
+            return;
+        }
+        p.drawControl(QStyle::CE_PushButtonBevel, o);
+        QStyleOptionButton label = o;
+        label.rect = QRect(contents.left(), (height() - need) / 2, contents.width(), need);
+        p.drawControl(QStyle::CE_PushButtonLabel, label);
+        if (o.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect f;
+            f.initFrom(this);
+            f.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &o, this);
+            p.drawPrimitive(QStyle::PE_FrameFocusRect, f);
+        }
+    }
+};
+
+} // namespace
 
 CommandButton::CommandButton(Form& form, const ControlSpec& s)
-    : Control(form, s, new QPushButton(qs(s.caption), containerFor(form, s))) {
+    : Control(form, s, new ButtonWidget(qs(s.caption), containerFor(form, s))) {
     auto* b = static_cast<QPushButton*>(widget_);
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::StrongFocus);
