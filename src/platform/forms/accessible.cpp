@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -22,35 +23,82 @@ namespace detail {
 
 namespace {
 
-// Caption first; a label that shows nothing is named by its layout name.
+// The states of a control that is one choice among its like.
+void addSelection(QAccessible::State& s, const Control& c) {
+    if (auto selected = c.accessibleSelected()) {
+        s.selectable = s.focusable = true;
+        s.selected = s.focused = *selected;
+    }
+}
+
+// The name set for it (a day cell's whole date), else its caption, else what
+// the layout calls it while it shows nothing ("Display"). The value is the
+// caption as shown, sign column and all (" 9" against "-9").
 class LabelAccessible final : public QAccessibleWidget {
   public:
     explicit LabelAccessible(LabelWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text t) const override {
         auto* w = static_cast<LabelWidget*>(widget());
-        // Without the padding that aligns numbers (" 22"): nothing to read.
-        QString caption = QString::fromStdString(w->control().caption()).trimmed();
         switch (t) {
         case QAccessible::Name:
-            if (!w->accessibleName().isEmpty())
-                return w->accessibleName();
-            return caption.isEmpty() ? w->objectName() : caption;
+            return name();
         case QAccessible::Value:
-            return caption;
+            return QString::fromStdString(w->control().caption());
         default:
             return QAccessibleWidget::text(t);
         }
     }
-    // A label that shows no text (a blank day cell) is nothing to read.
+    // A label that shows nothing and is nothing (a blank day cell) is not read.
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (QString::fromStdString(static_cast<LabelWidget*>(widget())->control().caption())
-                .trimmed()
-                .isEmpty()) {
+        if (name().isEmpty()) {
             s.invisible = true;
             s.offscreen = true;
         }
+        addSelection(s, static_cast<LabelWidget*>(widget())->control());
+        return s;
+    }
+
+  private:
+    QString name() const {
+        auto* w = static_cast<LabelWidget*>(widget());
+        if (!w->accessibleName().isEmpty())
+            return w->accessibleName();
+        // A hidden label's caption is shown to no one (the calculator's drag
+        // carrier holds "Label1"): it is what the layout calls it.
+        const Label& l = w->control();
+        if (!l.visible() && !l.emptyName().empty())
+            return QString::fromStdString(l.emptyName());
+        // Without the padding that aligns numbers (" 22").
+        QString caption = QString::fromStdString(l.caption()).trimmed();
+        return caption.isEmpty() ? QString::fromStdString(l.emptyName()) : caption;
+    }
+};
+
+// Qt names a combo box on Linux by its current text and leaves its label to
+// a relation; these boxes have no label beside them: the name says what the
+// box chooses ("Background colour"), the value what is chosen.
+class ComboAccessible final : public QAccessibleWidget {
+  public:
+    explicit ComboAccessible(QComboBox* c) : QAccessibleWidget(c, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        auto* c = static_cast<QComboBox*>(widget());
+        switch (t) {
+        case QAccessible::Name:
+            return c->accessibleName();
+        case QAccessible::Value:
+            return c->currentText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        auto* c = static_cast<QComboBox*>(widget());
+        s.expandable = true;
+        s.editable = c->isEditable();
         return s;
     }
 };
@@ -207,6 +255,8 @@ QAccessibleInterface* interfaceFor(const QString&, QObject* o) {
         return new SurfaceAccessible(s);
     if (auto* p = dynamic_cast<PixmapWidget*>(o))
         return new PictureAccessible(p);
+    if (auto* c = qobject_cast<QComboBox*>(o); c && !c->accessibleName().isEmpty())
+        return new ComboAccessible(c);
     if (auto* l = dynamic_cast<LineWidget*>(o))
         return new QAccessibleWidget(l, QAccessible::Separator);
     if (auto* p = dynamic_cast<AccessiblePartObject*>(o))
@@ -265,6 +315,34 @@ void Surface::printedChanged() {
 void Control::setAccessibleName(const std::string& text) {
     if (widget_)
         widget_->setAccessibleName(QString::fromStdString(text));
+}
+
+void Control::setAccessibleSelected(bool selected) {
+    const bool changed = selected_ != selected;
+    selected_ = selected;
+    if (!widget_ || !QAccessible::isActive() || (!changed && !selected))
+        return;
+    // Once the event is over: a redraw may move the choice several times, and
+    // the name read with it is the final one.
+    QPointer<QWidget> w(widget_);
+    QTimer::singleShot(0, widget_, [w, this, changed] {
+        if (!w || !selected_.value_or(false))
+            return;
+        QAccessible::State states;
+        states.selected = states.focused = true;
+        if (changed) {
+            QAccessibleStateChangeEvent state(w, states);
+            QAccessible::updateAccessibility(&state);
+        }
+        QAccessibleEvent focus(w, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    });
+    if (changed && !selected) {
+        QAccessible::State states;
+        states.selected = states.focused = true;
+        QAccessibleStateChangeEvent state(widget_, states);
+        QAccessible::updateAccessibility(&state);
+    }
 }
 
 void Control::setAccessibleDescription(const std::string& text) {

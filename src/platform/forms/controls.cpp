@@ -126,22 +126,10 @@ Control::Control(Form& form, const ControlSpec& row, QWidget* widget)
     if (!widget_)
         return;
     widget_->setObjectName(qs(row.name));
-    // Controls that show no caption are named by their layout name (Qt names
-    // buttons, check boxes and frames by their captions; labels, accessible.cpp).
-    switch (kind_) {
-    case Kind::TextBox:
-    case Kind::ListBox:
-    case Kind::ComboBox:
-    case Kind::HScrollBar:
-    case Kind::VScrollBar:
-    case Kind::PictureBox:
-    case Kind::Image:
-    case Kind::Line:
-        widget_->setAccessibleName(qs(row.name));
-        break;
-    default:
-        break;
-    }
+    // Qt names buttons, check boxes and frames by their captions, labels by
+    // theirs (accessible.cpp); the rest by what the layout says they are.
+    if (kind_ != Kind::Label && !row.accessibleName.empty())
+        widget_->setAccessibleName(qs(row.accessibleName));
     Engine::get().registerWidget(widget_, this);
     detail::windowOf(form)->bridge->watch(widget_, *this);
     widget_->setEnabled(row.enabled);
@@ -315,7 +303,8 @@ bool Control::raiseKeyDown(int& keyCode, int shift) {
 
 Label::Label(Form& form, const ControlSpec& s)
     : Control(form, s, new detail::LabelWidget(*this, containerFor(form, s))), caption_(s.caption),
-      alignment_(s.alignment), borderStyle_(s.borderStyle), backStyle_(s.backStyle) {
+      emptyName_(s.accessibleName), alignment_(s.alignment), borderStyle_(s.borderStyle),
+      backStyle_(s.backStyle) {
     widget_->setFocusPolicy(Qt::NoFocus);
     if (backStyle_ == BackStyle::Transparent)
         widget_->setAttribute(Qt::WA_TranslucentBackground);
@@ -938,7 +927,8 @@ void Timer::elapse() {
 // --- Menu ------------------------------------------------------------------
 
 Menu::Menu(Form& form, const MenuSpec& row, QAction* action)
-    : form_(form), name_(row.name), action_(action), checked_(row.checked) {
+    : form_(form), name_(row.name), action_(action), checked_(row.checked),
+      checkable_(row.checkable) {
     showChecked();
 }
 
@@ -955,9 +945,11 @@ void Menu::setChecked(bool c) {
     checked_ = c;
     showChecked();
 }
-// Checkable only while checked: an item never checked draws no empty box.
+// An item that is switched on and off says so, checked or not (assistive
+// technology reads its state); any other is checkable only while checked, so
+// that it draws no empty box.
 void Menu::showChecked() {
-    action_->setCheckable(checked_);
+    action_->setCheckable(checkable_ || checked_);
     action_->setChecked(checked_);
 }
 bool Menu::enabled() const {

@@ -157,6 +157,12 @@ class Control {
     void setAccessibleName(const std::string& text);
     void setAccessibleDescription(const std::string& text);
     std::string accessibleDescription() const;
+    // A choice among its like (a day of a month): selected or not. The one
+    // selected is where assistive technology's focus is, and it is announced
+    // again at every call, once the current event is over, however often the
+    // event moved it.
+    void setAccessibleSelected(bool selected);
+    std::optional<bool> accessibleSelected() const { return selected_; }
 
     // Parts of a painted control that act as buttons (twips, relative to the
     // control). Assistive technology sees each as a push button; pressing one
@@ -217,6 +223,7 @@ class Control {
     KeyHandler keyDown_;
     DropHandler dragDrop_;
     std::vector<AccessiblePart> parts_;
+    std::optional<bool> selected_; // none: not a choice
 };
 
 class Label final : public Control {
@@ -232,12 +239,15 @@ class Label final : public Control {
     void setBorderStyle(BorderStyle b);
     BackStyle backStyle() const { return backStyle_; }
     void setBackStyle(BackStyle b);
+    // What assistive technology calls the label while its caption is empty.
+    const std::string& emptyName() const { return emptyName_; }
 
   protected:
     Colour ground() const override;
 
   private:
     std::string caption_;
+    std::string emptyName_;
     int alignment_;
     BorderStyle borderStyle_;
     BackStyle backStyle_;
@@ -421,6 +431,7 @@ class Menu {
     std::string name_;
     QAction* action_;
     bool checked_; // what the handlers set; the QAction only shows it
+    bool checkable_;
     std::function<void()> click_;
 };
 
