@@ -298,7 +298,8 @@ TEST_F(AccessibilityTest, StayOnTopIsACheckableItemThatSaysItsState) {
     };
     QAccessibleInterface* item = find(of(c));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->role(), QAccessible::MenuItem);
+    // A check box in its menu: Qt's AT-SPI bridge says no "checkable".
+    EXPECT_EQ(item->role(), QAccessible::CheckBox);
     EXPECT_TRUE(item->state().checkable);
     EXPECT_FALSE(item->state().checked);
     c.menustay.raiseClick();
@@ -308,6 +309,11 @@ TEST_F(AccessibilityTest, StayOnTopIsACheckableItemThatSaysItsState) {
     c.menustay.raiseClick();
     EXPECT_TRUE(item->state().checkable);
     EXPECT_FALSE(item->state().checked);
+    // Toggled as a screen reader toggles it: the item's handler runs.
+    ASSERT_NE(item->actionInterface(), nullptr);
+    item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(c.menustay.checked());
+    EXPECT_TRUE(item->state().checked);
 }
 
 TEST_F(AccessibilityTest, ThePickerReadsItsTitleAndCells) {

@@ -11,8 +11,11 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -246,7 +249,67 @@ class PartAccessible final : public QAccessibleObject, public QAccessibleActionI
     }
 };
 
+// A menu item switched on and off. Qt reads it as a plain menu item and its
+// AT-SPI bridge drops the "checkable" state, so a screen reader would hear
+// no state while it is off: it reads as a check box in its menu instead.
+class CheckItemAccessible final : public QAccessibleObject, public QAccessibleActionInterface {
+  public:
+    explicit CheckItemAccessible(QAction* a) : QAccessibleObject(a) {}
+
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(menu());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name)
+            return {};
+        return action()->text().remove(QRegularExpression("&(?!&)"));
+    }
+    QRect rect() const override {
+        QMenu* m = menu();
+        if (!m)
+            return {};
+        return m->actionGeometry(action()).translated(m->mapToGlobal(QPoint(0, 0)));
+    }
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        QMenu* m = menu();
+        s.invisible = !m || !m->isVisible() || !action()->isVisible();
+        s.disabled = !action()->isEnabled();
+        s.checkable = true;
+        s.checked = action()->isChecked();
+        s.focused = m && m->activeAction() == action();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+    QStringList actionNames() const override { return {toggleAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (name == toggleAction() && action()->isEnabled())
+            action()->trigger();
+    }
+
+  private:
+    QAction* action() const { return static_cast<QAction*>(object()); }
+    QMenu* menu() const {
+        for (QObject* o : action()->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o))
+                return m;
+        return nullptr;
+    }
+};
+
 QAccessibleInterface* interfaceFor(const QString&, QObject* o) {
+    if (auto* a = qobject_cast<QAction*>(o); a && a->isCheckable() && !a->menu())
+        return new CheckItemAccessible(a);
     if (auto* l = dynamic_cast<LabelWidget*>(o))
         return new LabelAccessible(l);
     if (auto* w = dynamic_cast<FormWindow*>(o))
