@@ -381,31 +381,37 @@ void Control::setAccessibleName(const std::string& text) {
 }
 
 void Control::setAccessibleSelected(bool selected) {
-    const bool changed = selected_ != selected;
+    const bool was = selected_.value_or(false);
     selected_ = selected;
-    if (!widget_ || !QAccessible::isActive() || (!changed && !selected))
+    if (!widget_ || !QAccessible::isActive())
         return;
-    // Once the event is over: a redraw may move the choice several times, and
-    // the name read with it is the final one.
-    QPointer<QWidget> w(widget_);
-    QTimer::singleShot(0, widget_, [w, this, changed] {
-        if (!w || !selected_.value_or(false))
-            return;
-        QAccessible::State states;
-        states.selected = states.focused = true;
-        if (changed) {
-            QAccessibleStateChangeEvent state(w, states);
+    QAccessible::State states;
+    states.selected = states.focused = true;
+    if (!selected) {
+        if (was) {
+            QAccessibleStateChangeEvent state(widget_, states);
             QAccessible::updateAccessibility(&state);
         }
+        return;
+    }
+    // Once the event is over, and once however often the event chose it: a
+    // redraw may move the choice several times, and the name read with it is
+    // the final one.
+    if (announcePending_)
+        return;
+    announcePending_ = true;
+    QPointer<QWidget> w(widget_);
+    QTimer::singleShot(0, widget_, [w, this, states] {
+        if (!w)
+            return;
+        announcePending_ = false;
+        if (!selected_.value_or(false))
+            return;
+        QAccessibleStateChangeEvent state(w, states);
+        QAccessible::updateAccessibility(&state);
         QAccessibleEvent focus(w, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     });
-    if (changed && !selected) {
-        QAccessible::State states;
-        states.selected = states.focused = true;
-        QAccessibleStateChangeEvent state(widget_, states);
-        QAccessible::updateAccessibility(&state);
-    }
 }
 
 void Control::setAccessibleDescription(const std::string& text) {

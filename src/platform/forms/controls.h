@@ -224,6 +224,7 @@ class Control {
     DropHandler dragDrop_;
     std::vector<AccessiblePart> parts_;
     std::optional<bool> selected_; // none: not a choice
+    bool announcePending_ = false;
 };
 
 class Label final : public Control {
