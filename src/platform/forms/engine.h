@@ -87,7 +87,7 @@ void initialise();
 void shutdown();
 
 // The desktop's style and palette where it chose them (a platform theme such
-// as qt6ct, QT_STYLE_OVERRIDE, a KDE session) or the command line did
+// as qt6ct, QT_STYLE_OVERRIDE) or the command line did
 // (-style); Qt's "Windows" style and its palette otherwise. After the
 // QApplication exists, before the first window.
 void followDesktopLook(bool styleOnCommandLine);

@@ -8,7 +8,6 @@
 #include "runtime/contrast.h"
 
 #include <QApplication>
-#include <QByteArrayList>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -17,14 +16,10 @@ namespace forms {
 namespace {
 
 // What a desktop sets for Qt programs: a platform theme (qt6ct, a desktop's
-// own), a style, or a KDE session, whose colour scheme Qt's own KDE theme
-// reads. Environment only: nothing is loaded to find out.
+// own) or a style. Environment only: nothing is loaded to find out.
 bool desktopChoosesLook() {
-    if (!qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE") ||
-        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME"))
-        return true;
-    const QByteArrayList desktops = qgetenv("XDG_CURRENT_DESKTOP").toUpper().split(':');
-    return desktops.contains("KDE") && qEnvironmentVariableIntValue("KDE_SESSION_VERSION") >= 4;
+    return !qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
 }
 
 } // namespace
