@@ -19,8 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,7 +74,8 @@ move it; a click (or a right-button release) on it opens its setup window
 in the setup window; either way it saves its settings.
 
 Qt's own options (-style NAME, -platform NAME, ...) are accepted as well; the
-"Windows" style is used unless -style or QT_STYLE_OVERRIDE chooses another.
+"Windows" style is used unless -style, QT_STYLE_OVERRIDE or the desktop's
+theme (QT_QPA_PLATFORMTHEME, such as qt6ct) chooses another.
 
 Settings are kept in $MARNE_CONFIG_DIR, else $XDG_CONFIG_HOME/marne, else
 ~/.config/marne.
@@ -477,12 +476,7 @@ int main(int argc, char** argv) {
         return fail((a.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") +
                     inQuotes(a));
     }
-    if (!o.styleGiven && !std::getenv("QT_STYLE_OVERRIDE")) {
-        if (QStyle* s = QStyleFactory::create("Windows")) {
-            QApplication::setStyle(s);
-            QApplication::setPalette(s->standardPalette());
-        }
-    }
+    forms::followDesktopLook(o.styleGiven);
     forms::initialise();
     registerWindows();
 

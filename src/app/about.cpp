@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/about.h"
 
+#include "platform/forms/controls.h"
+
 about::about() : Form(aboutLayout()) {
     Command1.onClick(&about::Command1_Click);
 }
@@ -13,4 +15,12 @@ void about::Form_Load() {
 
 void about::Command1_Click() {
     unload();
+}
+
+// Escape closes the window, as its button does.
+void about::Form_KeyDown(int& KeyCode, int) {
+    if (KeyCode == forms::KeyEscape) {
+        KeyCode = 0;
+        unload();
+    }
 }

@@ -15,6 +15,7 @@ class about final : public forms::Form {
   private:
     void Form_Load() override;
     void Command1_Click();
+    void Form_KeyDown(int& KeyCode, int Shift) override;
 };
 
 const forms::FormSpec& aboutLayout();

@@ -46,9 +46,6 @@ constexpr CodeKey CodeKeys[] = {
 } // namespace
 
 Calculator::Calculator() : Form(calculatorLayout()) {
-    // The lists show no caption: say what they hold.
-    List1.setAccessibleName("Memory");
-    List2.setAccessibleName("Trace");
     number.onClick(&Calculator::number_Click);
     Decimal.onClick(&Calculator::Decimal_Click);
     Operator.onClick(&Calculator::Operator_Click);

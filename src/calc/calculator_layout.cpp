@@ -20,14 +20,14 @@ const FormSpec& calculatorLayout() {
         .controls = {
             {.kind = Kind::CommandButton, .name = "Command2", .caption = "&Note", .left = 3660, .top = 2280, .width = 495, .height = 195, .tabIndex = 32, .visible = false, .font = smallFont},
             {.kind = Kind::CommandButton, .name = "Command1", .caption = "&Trace", .left = 4860, .top = 0, .width = 555, .height = 195, .tabIndex = 31, .font = smallFont},
-            {.kind = Kind::ListBox, .name = "List2", .left = 3600, .top = 1080, .width = 1935, .height = 1200, .tabIndex = 30, .visible = false},
+            {.kind = Kind::ListBox, .name = "List2", .left = 3600, .top = 1080, .width = 1935, .height = 1200, .tabIndex = 30, .visible = false, .accessibleName = "Trace"},
             {.kind = Kind::Frame, .name = "Frame1", .caption = "Math", .left = 3600, .top = 2640, .width = 1935, .height = 615, .tabIndex = 25, .backColor = rgb(192, 192, 192)},
             {.kind = Kind::CommandButton, .name = "Command10", .parent = "Frame1", .caption = "sq", .left = 0, .top = 360, .width = 495, .height = 255, .tabIndex = 29},
             {.kind = Kind::CommandButton, .name = "Command9", .parent = "Frame1", .caption = "int", .left = 1440, .top = 360, .width = 495, .height = 255, .tabIndex = 28},
             {.kind = Kind::CommandButton, .name = "Command8", .parent = "Frame1", .caption = "abs", .left = 960, .top = 360, .width = 495, .height = 255, .tabIndex = 27},
             {.kind = Kind::CommandButton, .name = "Command7", .parent = "Frame1", .caption = "sqr", .left = 480, .top = 360, .width = 495, .height = 255, .tabIndex = 26},
             {.kind = Kind::CommandButton, .name = "Command5", .caption = "&Delete", .left = 3660, .top = 0, .width = 675, .height = 195, .tabIndex = 23, .font = smallFont},
-            {.kind = Kind::ListBox, .name = "List1", .left = 3600, .top = 180, .width = 1935, .height = 1980, .tabIndex = 20, .backColor = rgb(224, 224, 224), .dragIcon = "hand_left"},
+            {.kind = Kind::ListBox, .name = "List1", .left = 3600, .top = 180, .width = 1935, .height = 1980, .tabIndex = 20, .backColor = rgb(224, 224, 224), .dragIcon = "hand_left", .accessibleName = "Memory"},
             {.kind = Kind::CommandButton, .name = "past", .caption = "&Paste", .left = 60, .top = 2880, .width = 855, .height = 375, .tabIndex = 22},
             {.kind = Kind::CommandButton, .name = "cop", .caption = "&Copy", .left = 960, .top = 2880, .width = 915, .height = 375, .tabIndex = 21},
             {.kind = Kind::CommandButton, .name = "byby", .caption = "&Exit", .left = 2580, .top = 2640, .width = 735, .height = 375, .tabIndex = 8},
@@ -50,8 +50,8 @@ const FormSpec& calculatorLayout() {
             {.kind = Kind::CommandButton, .name = "Decimal", .caption = ".", .left = 1320, .top = 2280, .width = 375, .height = 360, .tabIndex = 13, .font = keyFont},
             {.kind = Kind::CommandButton, .name = "Operator", .index = 4, .caption = "=", .left = 1920, .top = 2280, .width = 615, .height = 375, .tabIndex = 7, .font = keyFont},
             // The drag carrier: never shown, below the client area.
-            {.kind = Kind::Label, .name = "Label1", .caption = "Label1", .left = 1080, .top = 4920, .width = 1515, .height = 315, .tabIndex = 24, .visible = false},
-            {.kind = Kind::Label, .name = "Readout", .caption = "0.", .left = 300, .top = 120, .width = 2655, .height = 375, .tabIndex = 18, .backColor = rgb(255, 255, 255), .foreColor = rgb(0, 0, 0), .font = {"MS Sans Serif", 12}, .alignment = AlignRight, .borderStyle = BorderStyle::FixedSingle, .dragIcon = "hand_right"},
+            {.kind = Kind::Label, .name = "Label1", .caption = "Label1", .left = 1080, .top = 4920, .width = 1515, .height = 315, .tabIndex = 24, .visible = false, .accessibleName = "Dragged number"},
+            {.kind = Kind::Label, .name = "Readout", .caption = "0.", .left = 300, .top = 120, .width = 2655, .height = 375, .tabIndex = 18, .backColor = rgb(255, 255, 255), .foreColor = rgb(0, 0, 0), .font = {"MS Sans Serif", 12}, .alignment = AlignRight, .borderStyle = BorderStyle::FixedSingle, .dragIcon = "hand_right", .accessibleName = "Display"},
         },
         .menus = {
             {.name = "menufile", .caption = "&File"},

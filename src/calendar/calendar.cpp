@@ -30,7 +30,7 @@ Shown shownToday(int minYear, int maxYear) {
     return {y, m};
 }
 
-// A day cell's accessible description: the whole date ("Friday, 5 June 2026").
+// A day cell's accessible name: the whole date ("Friday, 5 June 2026").
 std::string fullDate(double serial) {
     return builtins::formatValue(runtime::Value::date(serial), "dddd, d mmmm yyyy").value_or("");
 }
@@ -80,10 +80,13 @@ void Calendar::MoveHighlight(int k) {
     Zorv3d1(HiCell).setBackColor(NormBack);
     Zorv3d1(HiCell).setForeColor(NormFore);
     Zorv3d1(HiCell).setBackStyle(forms::BackStyle::Transparent);
+    Zorv3d1(HiCell).setAccessibleSelected(false);
     HiCell = k;
     Zorv3d1(k).setBackColor(NormFore);
     Zorv3d1(k).setForeColor(NormBack);
     Zorv3d1(k).setBackStyle(forms::BackStyle::Opaque);
+    // Assistive technology reads the highlighted day as the selected one.
+    Zorv3d1(k).setAccessibleSelected(true);
 }
 
 void Calendar::DrawMonth() {
@@ -108,7 +111,7 @@ void Calendar::DrawMonth() {
     for (int k = 0; k <= 41; ++k) {
         Zorv3d1(k).setCaption("");
         Zorv3d1(k).setEnabled(false);
-        Zorv3d1(k).setAccessibleDescription("");
+        Zorv3d1(k).setAccessibleName("");
     }
     int d = 1;
     int k = builtins::dayOfWeek(*first) - 1;
@@ -123,7 +126,7 @@ void Calendar::DrawMonth() {
             MoveHighlight(k);
         Zorv3d1(k).setCaption(numberText(d));
         Zorv3d1(k).setEnabled(true);
-        Zorv3d1(k).setAccessibleDescription(fullDate(*first + i));
+        Zorv3d1(k).setAccessibleName(fullDate(*first + i));
         ++d;
         ++k;
     }

@@ -65,7 +65,7 @@ const FormSpec& CalendarLayout() {
             },
             arrayRows(42, dayCell),
             {
-                {.kind = Kind::VScrollBar, .name = "YearScroll", .left = 2745, .top = 600, .width = 255, .height = 1335, .tabIndex = 65, .min = 1753, .max = 2078, .smallChange = 1, .largeChange = 10, .value = 1753},
+                {.kind = Kind::VScrollBar, .name = "YearScroll", .left = 2745, .top = 600, .width = 255, .height = 1335, .tabIndex = 65, .min = 1753, .max = 2078, .smallChange = 1, .largeChange = 10, .value = 1753, .accessibleName = "Year"},
                 {.kind = Kind::CommandButton, .name = "Command3", .index = 0, .caption = "Jan", .left = 240, .top = 2100, .width = 435, .height = 315, .tabIndex = 67},
                 {.kind = Kind::CommandButton, .name = "Command3", .index = 1, .caption = "Feb", .left = 660, .top = 2100, .width = 435, .height = 315, .tabIndex = 68},
                 {.kind = Kind::CommandButton, .name = "Command3", .index = 2, .caption = "Mar", .left = 1095, .top = 2100, .width = 435, .height = 315, .tabIndex = 69},
@@ -81,14 +81,14 @@ const FormSpec& CalendarLayout() {
                 {.kind = Kind::CommandButton, .name = "Command1", .caption = "Today", .left = 240, .top = 2820, .width = 840, .height = 345, .tabIndex = 17},
                 {.kind = Kind::CommandButton, .name = "Command2", .caption = "OK", .left = 2040, .top = 2820, .width = 840, .height = 345, .tabIndex = 18},
                 // The value holders: below and right of the client area, or invisible.
-                {.kind = Kind::HScrollBar, .name = "MonthScroll", .left = 240, .top = 3360, .width = 2490, .height = 240, .tabIndex = 64, .min = 0, .max = 13, .smallChange = 1, .largeChange = 10, .value = 0},
+                {.kind = Kind::HScrollBar, .name = "MonthScroll", .left = 240, .top = 3360, .width = 2490, .height = 240, .tabIndex = 64, .min = 0, .max = 13, .smallChange = 1, .largeChange = 10, .value = 0, .accessibleName = "Month"},
                 {.kind = Kind::Label, .name = "Mnth", .caption = "Mnth", .left = 3600, .top = 105, .width = 1815, .height = 435, .tabIndex = 21},
-                {.kind = Kind::TextBox, .name = "MonthValue", .left = 2760, .top = 120, .width = 390, .height = 330, .tabIndex = 20, .visible = false},
+                {.kind = Kind::TextBox, .name = "MonthValue", .left = 2760, .top = 120, .width = 390, .height = 330, .tabIndex = 20, .visible = false, .accessibleName = "Month number"},
             },
         }),
         .menus = {
             {.name = "menuopt", .caption = "&Options"},
-            {.name = "menustay", .caption = "&Stay on Top", .parent = "menuopt"},
+            {.name = "menustay", .caption = "&Stay on Top", .parent = "menuopt", .checkable = true},
         },
     };
     return layout;

@@ -105,7 +105,7 @@ int firstColumn(int m, int y) {
     return int(std::floor(builtins::leadingNumber(w.value_or("1")))) - 1;
 }
 
-// A day cell's accessible description: the whole date ("Friday, 5 June 2026").
+// A day cell's accessible name: the whole date ("Friday, 5 June 2026").
 std::string fullDate(int m, int d, int y) {
     auto serial = builtins::makeDate(y, m, d);
     return serial ? builtins::formatValue(Value::date(*serial), "dddd, d mmmm yyyy").value_or("")
@@ -164,20 +164,20 @@ void frmDate::ShowMonth() {
     if (m != ShownMonth || y != ShownYear) {
         for (int k = 0; k <= 36; ++k) {
             lblDay(k).setCaption("");
-            lblDay(k).setBorderStyle(BorderStyle::None);
-            lblDay(k).setAccessibleDescription("");
+            Box(k, false);
+            lblDay(k).setAccessibleName("");
         }
         for (int i = 1; i <= dim; ++i) {
             lblDay(off + i - 1).setCaption(plain(i));
-            lblDay(off + i - 1).setAccessibleDescription(fullDate(m, i, y));
+            lblDay(off + i - 1).setAccessibleName(fullDate(m, i, y));
         }
         setCaption(builtins::formatValue(PickedDate, "mmmm, yyyy").value_or(""));
     } else {
         for (int k = 0; k <= 36; ++k)
             if (lblDay(k).borderStyle() != BorderStyle::None)
-                lblDay(k).setBorderStyle(BorderStyle::None);
+                Box(k, false);
     }
-    lblDay(off + d - 1).setBorderStyle(BorderStyle::FixedSingle);
+    Box(off + d - 1, true);
     ShownMonth = m;
     ShownYear = y;
 }
@@ -246,9 +246,16 @@ void frmDate::lblDay_Click(int Index) {
     if (!p)
         return;
     int off = firstColumn(p->m, p->y);
-    lblDay(off + p->d - 1).setBorderStyle(BorderStyle::None);
+    Box(off + p->d - 1, false);
     PickedDate = Value(numberText(p->m) + "/" + day + "/" + numberText(p->y));
-    lblDay(off + int(builtins::leadingNumber(day)) - 1).setBorderStyle(BorderStyle::FixedSingle);
+    Box(off + int(builtins::leadingNumber(day)) - 1, true);
+}
+
+// The picked day's box; assistive technology reads the boxed day as the
+// selected one, where its focus is.
+void frmDate::Box(int k, bool on) {
+    lblDay(k).setBorderStyle(on ? BorderStyle::FixedSingle : BorderStyle::None);
+    lblDay(k).setAccessibleSelected(on);
 }
 
 void frmDate::lblDay_DblClick(int Index) {

@@ -38,6 +38,7 @@ class frmDate final : public forms::Form {
     void Command1_Click();
 
     // Closes the picker with PickedOK as the caller set it, or set to flag.
+    void Box(int k, bool on);
     void Close();
     void CloseWith(int flag);
     bool settled_ = false;

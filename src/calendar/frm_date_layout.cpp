@@ -37,7 +37,7 @@ const FormSpec& frmDateLayout() {
         .controls = joinRows({
             {
                 // The strip: year back, month back, Today, month on, year on.
-                {.kind = Kind::Image, .name = "Image1", .left = 90, .top = 60, .width = 3225, .height = 255, .tabIndex = 0, .picture = "picker_strip"},
+                {.kind = Kind::Image, .name = "Image1", .left = 90, .top = 60, .width = 3225, .height = 255, .tabIndex = 0, .picture = "picker_strip", .accessibleName = "Month and year"},
                 {.kind = Kind::Label, .name = "lbl", .index = 0, .caption = "Sun", .left = 120, .top = 390, .width = 480, .height = 225, .tabIndex = 1, .foreColor = rgb(255, 0, 0), .alignment = AlignCenter, .backStyle = BackStyle::Transparent},
                 {.kind = Kind::Label, .name = "lbl", .index = 1, .caption = "Mon", .left = 600, .top = 390, .width = 480, .height = 225, .tabIndex = 2, .foreColor = rgb(0, 0, 0), .alignment = AlignCenter, .backStyle = BackStyle::Transparent},
                 {.kind = Kind::Label, .name = "lbl", .index = 2, .caption = "Tue", .left = 1050, .top = 390, .width = 480, .height = 225, .tabIndex = 3, .foreColor = rgb(0, 0, 0), .alignment = AlignCenter, .backStyle = BackStyle::Transparent},
@@ -45,8 +45,8 @@ const FormSpec& frmDateLayout() {
                 {.kind = Kind::Label, .name = "lbl", .index = 4, .caption = "Thu", .left = 1950, .top = 390, .width = 480, .height = 225, .tabIndex = 5, .foreColor = rgb(0, 0, 0), .alignment = AlignCenter, .backStyle = BackStyle::Transparent},
                 {.kind = Kind::Label, .name = "lbl", .index = 5, .caption = "Fri", .left = 2370, .top = 390, .width = 480, .height = 225, .tabIndex = 6, .foreColor = rgb(0, 0, 0), .alignment = AlignCenter, .backStyle = BackStyle::Transparent},
                 {.kind = Kind::Label, .name = "lbl", .index = 6, .caption = "Sat", .left = 2820, .top = 390, .width = 480, .height = 225, .tabIndex = 7, .foreColor = rgb(0, 0, 0), .alignment = AlignCenter, .backStyle = BackStyle::Transparent},
-                {.kind = Kind::Line, .name = "Line1", .index = 0, .left = 0, .top = 645, .width = 3480, .height = 645, .tabIndex = 8, .foreColor = rgb(128, 128, 128)},
-                {.kind = Kind::Line, .name = "Line1", .index = 1, .left = -30, .top = 660, .width = 3480, .height = 660, .tabIndex = 9, .foreColor = rgb(255, 255, 255)},
+                {.kind = Kind::Line, .name = "Line1", .index = 0, .left = 0, .top = 645, .width = 3480, .height = 645, .tabIndex = 8, .foreColor = rgb(128, 128, 128), .accessibleName = "Separator"},
+                {.kind = Kind::Line, .name = "Line1", .index = 1, .left = -30, .top = 660, .width = 3480, .height = 660, .tabIndex = 9, .foreColor = rgb(255, 255, 255), .accessibleName = "Separator"},
             },
             arrayRows(37, dayCell),
             {

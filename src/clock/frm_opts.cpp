@@ -110,6 +110,16 @@ void FRM_Opts::Form_Load() {
     for (int i = 0; i < CMB_Font.listCount(); ++i)
         if (CMB_Font.list(i) == ClockSettings.ClockFont)
             CMB_Font.setListIndex(i);
+    // A font that is not installed ("MS Sans Serif", the default) is drawn in
+    // the one that stands in for it: the box shows that one, not nothing.
+    StandInFont = -1;
+    if (CMB_Font.listIndex() < 0) {
+        const std::string used = forms::resolveFamily(ClockSettings.ClockFont);
+        for (int i = 0; i < CMB_Font.listCount(); ++i)
+            if (CMB_Font.list(i) == used)
+                StandInFont = i;
+        CMB_Font.setListIndex(StandInFont);
+    }
 }
 
 void FRM_Opts::Form_KeyDown(int& KeyCode, int) {
@@ -153,8 +163,9 @@ void FRM_Opts::BUT_OK_Click() {
     if (fore >= 0 && (ForeChosen || foreKnown))
         ClockSettings.ForeColour = ColourValue[fore];
 
-    // No entry selected: the name the clock has still draws (fonts map).
-    if (CMB_Font.listIndex() >= 0)
+    // No entry selected, or the one standing in for the clock's font: the
+    // name the clock has still draws (fonts map).
+    if (CMB_Font.listIndex() >= 0 && CMB_Font.listIndex() != StandInFont)
         ClockSettings.ClockFont = CMB_Font.text();
 
     // A size that is no usable number leaves the size as it was.

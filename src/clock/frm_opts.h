@@ -53,6 +53,9 @@ class FRM_Opts final : public forms::Form {
     // one in its list.
     bool BackChosen = false;
     bool ForeChosen = false;
+    // The font entry shown for a clock font that is not installed; "&Hide"
+    // keeps the clock's own name while it stays chosen.
+    int StandInFont = -1;
 };
 
 const forms::FormSpec& FRM_OptsLayout();

@@ -5,6 +5,10 @@ Runs under Debian's /usr/bin/python3, which has pyatspi (python3-pyatspi):
     atspi_client.py dump APP          the application's tree as JSON lines
     atspi_client.py press APP NAME    do the first action of the first
                                       element named NAME
+    atspi_client.py listen APP SECONDS EVENT...
+                                      the application's events of those
+                                      types as JSON lines, for SECONDS;
+                                      "listening" first, once registered
 
 Exits with status 3 when no application named APP is registered."""
 
@@ -50,6 +54,9 @@ def dump(app):
             "showing": states.contains(pyatspi.STATE_SHOWING),
             "active": states.contains(pyatspi.STATE_ACTIVE),
             "checked": states.contains(pyatspi.STATE_CHECKED),
+            "checkable": states.contains(pyatspi.STATE_CHECKABLE),
+            "selected": states.contains(pyatspi.STATE_SELECTED),
+            "focused": states.contains(pyatspi.STATE_FOCUSED),
             "actions": actions(acc),
         }))
 
@@ -62,12 +69,40 @@ def press(app, name):
     sys.exit("no element %r with an action" % name)
 
 
+def listen(app, seconds, types):
+    from gi.repository import GLib
+
+    def heard(event):
+        source = event.source
+        try:
+            if source is None or source.getApplication().name != app.name:
+                return
+            states = source.getState()
+            print(json.dumps({
+                "type": event.type,
+                "detail1": event.detail1,
+                "role": source.getRoleName(),
+                "name": source.name,
+                "selected": states.contains(pyatspi.STATE_SELECTED),
+                "focused": states.contains(pyatspi.STATE_FOCUSED),
+            }), flush=True)
+        except Exception as e:  # an element gone meanwhile
+            print(json.dumps({"type": event.type, "error": str(e)}), flush=True)
+
+    pyatspi.Registry.registerEventListener(heard, *types)
+    GLib.timeout_add(200, lambda: print("listening", flush=True) and False)
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() and False)
+    pyatspi.Registry.start()
+
+
 def main():
     command, app = sys.argv[1], application(sys.argv[2])
     if command == "dump":
         dump(app)
     elif command == "press":
         press(app, sys.argv[3])
+    elif command == "listen":
+        listen(app, float(sys.argv[3]), sys.argv[4:])
     else:
         sys.exit("unknown command " + command)
 

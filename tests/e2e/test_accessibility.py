@@ -2,16 +2,19 @@
 """Marne read as a screen reader reads it: a private D-Bus session with the
 AT-SPI bus and registry (at-spi2-core) on the test's own display, marne with
 Qt's AT-SPI bridge switched on, and an AT-SPI client (atspi_client.py, in the
-system interpreter that has pyatspi) that reads the calculator's display, the
-clock's line and the date picker's title and cells, and presses the picker's
+system interpreter that has pyatspi) that reads every element's name, the
+calculator's display, the clock's line and the date picker's title and cells,
+hears what the display and the picked day announce, and presses the picker's
 strip buttons."""
 
 import datetime
 import json
 import os
+import queue
 import re
 import signal
 import subprocess
+import threading
 import time
 import unittest
 
@@ -153,6 +156,35 @@ class AccessibilityTest(MarneTest):
         r = self.client("press", "marne", name)
         self.assertEqual(r.returncode, 0, r.stderr)
 
+    def listen(self, *types):
+        """Starts hearing marne's events of those types; returns once the
+        listener is registered. heard() reads what came."""
+        self.listener = subprocess.Popen([SYSTEM_PYTHON, CLIENT, "listen", "marne", str(4 * READ_TIMEOUT), *types],
+                                         env=self.bus_env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                         text=True, start_new_session=True)
+        self.groups.append(self.listener)
+        self.assertEqual(self.read_line(self.listener, "the listener"), "listening")
+        self.events = queue.Queue()
+
+        def read():
+            for line in self.listener.stdout:
+                self.events.put(json.loads(line))
+        threading.Thread(target=read, daemon=True).start()
+
+    def heard(self, wanted, message):
+        """Events until one satisfies wanted (a predicate on its JSON); all of
+        them up to it."""
+        events = []
+        deadline = time.monotonic() + READ_TIMEOUT
+        while time.monotonic() < deadline:
+            try:
+                events.append(self.events.get(timeout=0.1))
+            except queue.Empty:
+                continue
+            if wanted(events[-1]):
+                return events
+        self.fail("never heard %s; heard %r" % (message, events))
+
     @staticmethod
     def window(nodes, name):
         """The nodes inside the top-level window called name."""
@@ -194,6 +226,50 @@ class CalculatorDisplay(AccessibilityTest):
             self.assertIn(element, found)
 
 
+    def test_the_display_announces_each_new_value(self):
+        self.read_until(self.readout, "0.", "the display")
+        self.listen("object:property-change:accessible-name")
+        for key in "1 2".split():
+            x, y = centre(KEYS[key])
+            self.click(self.calc, x, y + self.menu)
+        events = self.heard(lambda e: e["role"] == "label" and e["name"] == "12.", "the display's 12.")
+        self.assertIn("1.", [e["name"] for e in events if e["role"] == "label"])
+
+
+# Layout names a screen reader must never say.
+INTERNAL_NAMES = {"Text1", "Picture1", "Label1", "List1", "List2", "Readout", "CMB_Back", "CMB_Fore",
+                  "CMB_Font", "CMB_Size", "CMB_AMPM", "TXT_Alarm", "TXT_Message", "YearScroll",
+                  "MonthScroll", "MonthValue", "Mnth", "Zorv3d1", "lblDay", "Image1", "Line1"}
+CLOCK_BUTTON = (1920, 2520, 1095, 375)
+CALENDAR_BUTTON = (780, 2520, 1035, 375)
+
+
+class Names(AccessibilityTest):
+    def test_every_element_has_a_human_name(self):
+        start = self.find("Marne Demo")
+        # In this order, so that no window opened covers the next button.
+        for button, caption in ((CALENDAR_BUTTON, "Calendar"), (CLOCK_BUTTON, "Clock Setup"),
+                                (CALCULATOR_BUTTON, CALCULATOR)):
+            self.click(start, *centre(button))
+            self.find(caption)
+
+        def all_windows(nodes):
+            shown = {n["name"] for n in nodes if len(n["path"]) == 1 and n["showing"]}
+            wanted = {"Marne Demo", CALCULATOR, "Clock Setup", "Calendar"}
+            return nodes if wanted <= shown else None
+        nodes = self.read_until(all_windows, message="the four windows")
+        names = {n["name"] for n in nodes}
+        self.assertFalse(names & INTERNAL_NAMES, sorted(names & INTERNAL_NAMES))
+        found = {(n["role"], n["name"]) for n in nodes}
+        for element in [("text", "Help text"), ("combo box", "Background colour"),
+                        ("combo box", "Text colour"), ("combo box", "Font"), ("combo box", "Font size"),
+                        ("scroll bar", "Year"), ("list", "Memory"), ("label", "0.")]:
+            self.assertIn(element, found)
+        # Qt's bridge drops "checkable": the item reads as a check box, off.
+        stay = [n for n in nodes if n["name"] == "Stay on Top"]
+        self.assertEqual([(n["role"], n["checked"]) for n in stay], [("check box", False)], stay)
+
+
 class ClockLine(AccessibilityTest):
     args = ["--clock"]
 
@@ -224,9 +300,9 @@ class PickerTitleAndStrip(AccessibilityTest):
     def test_title_cells_and_strip_buttons(self):
         self.assertEqual(self.read_until(self.title, "January, 1994", "the picker's title"), "January, 1994")
         nodes = self.window(self.tree(), "January, 1994")
-        cells = {n["name"]: n["description"] for n in nodes if n["role"] == "label" and n["showing"]}
-        self.assertEqual(cells.get("31"), "Monday, 31 January 1994")
-        self.assertEqual(cells.get("1"), "Saturday, 1 January 1994")
+        cells = {n["name"] for n in nodes if n["role"] == "label" and n["showing"]}
+        self.assertIn("Monday, 31 January 1994", cells)
+        self.assertIn("Saturday, 1 January 1994", cells)
         buttons = [n["name"] for n in nodes if n["role"] == "push button" and "Press" in n["actions"]]
         self.assertEqual(buttons[:5], ["Previous year", "Previous month", "Today", "Next month", "Next year"])
 
@@ -238,6 +314,31 @@ class PickerTitleAndStrip(AccessibilityTest):
         self.press("ok")
         self.assertEqual(self.wait_exit(), 0)
         self.assertEqual(self.proc.stdout.read(), "12/31/1994\n")
+
+    @staticmethod
+    def picked(nodes):
+        cells = [n["name"] for n in nodes if n["role"] == "label" and n["selected"]]
+        return cells[0] if len(cells) == 1 else None
+
+    def test_the_picked_day_is_the_focused_selected_cell_and_says_each_move(self):
+        self.read_until(self.title, "January, 1994", "the picker's title")
+        self.assertEqual(self.read_until(self.picked, message="the picked day"), "Monday, 31 January 1994")
+        cell = [n for n in self.tree() if n["name"] == "Monday, 31 January 1994"][0]
+        self.assertTrue(cell["focused"])
+        picker = self.find("January, 1994")
+        self.x("xdotool", "windowfocus", "--sync", str(picker))
+        # Names too, as a screen reader listens: the client's cache of names
+        # is kept by those events.
+        self.listen("focus:", "object:state-changed:focused", "object:property-change:accessible-name")
+        # The last one lands on the same cell as the one before: a new day is
+        # announced all the same.
+        for key, day in (("Left", "Sunday, 30 January 1994"), ("Down", "Sunday, 6 February 1994"),
+                         ("Page_Down", "Sunday, 6 March 1994")):
+            self.keys(key)
+            events = self.heard(lambda e: e["type"].startswith("focus") and e["name"] == day, "focus on " + day)
+            self.assertTrue(any(e["type"] == "object:state-changed:focused" and e["detail1"] == 1
+                                and e["name"] == day and e["selected"] for e in events), events)
+            self.assertEqual(self.read_until(self.picked, day, "the picked day"), day)
 
 
 if __name__ == "__main__":

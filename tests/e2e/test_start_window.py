@@ -62,6 +62,20 @@ class StartWindow(MarneTest):
         self.click(start, *DONE)
         self.assertEqual(self.wait_exit(), 0)
 
+    def test_enter_and_escape_close_the_about_window(self):
+        for i, key in enumerate(("Return", "Escape")):
+            with self.subTest(key=key):
+                if i > 0:
+                    self.relaunch()
+                start = self.find("Marne Demo")
+                about = self.find("About")
+                self.x("xdotool", "windowactivate", "--sync", str(about), check=False)
+                self.x("xdotool", "windowfocus", "--sync", str(about))
+                self.keys(key)
+                self.until(lambda: not self.visible("About"), message="About to close on " + key)
+                self.assertTrue(self.visible("Marne Demo"))
+                self.assertIsNone(self.proc.poll())
+
     def test_every_ending_signal_exits_cleanly(self):
         for i, sig in enumerate((signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT)):
             with self.subTest(signal=sig.name):

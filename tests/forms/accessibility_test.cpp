@@ -5,10 +5,10 @@
 #include "fixtures.h"
 
 #include "app/about.h"
-#include "calendar/date_request.h"
 #include "app/marne1.h"
 #include "calc/calculator.h"
 #include "calendar/calendar.h"
+#include "calendar/date_request.h"
 #include "calendar/frm_date.h"
 #include "clock/core/clock_settings.h"
 #include "clock/frm_clock.h"
@@ -17,7 +17,10 @@
 #include "runtime/builtins.h"
 
 #include <QAccessible>
+#include <QTest>
+
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace forms;
 using runtime::Value;
@@ -49,9 +52,6 @@ std::string name(QAccessibleInterface* i) {
 std::string value(QAccessibleInterface* i) {
     return i ? i->text(QAccessible::Value).toStdString() : "(no interface)";
 }
-std::string description(QAccessibleInterface* i) {
-    return i ? i->text(QAccessible::Description).toStdString() : "(no interface)";
-}
 
 class AccessibilityTest : public SettingsTest {
   protected:
@@ -71,7 +71,7 @@ class AccessibilityTest : public SettingsTest {
     }
 };
 
-TEST_F(AccessibilityTest, EveryShownControlOfEveryWindowHasAName) {
+TEST_F(AccessibilityTest, EveryControlOfEveryWindowHasAHumanName) {
     PickedDate = Value(serialOf(1994, 1, 31));
     std::vector<Form*> windows = {&open<marne1>(),    &open<about>(),    &open<Calculator>(),
                                   &open<FRM_Clock>(), &open<FRM_Opts>(), &open<Calendar>(),
@@ -79,19 +79,45 @@ TEST_F(AccessibilityTest, EveryShownControlOfEveryWindowHasAName) {
     for (Form* f : windows) {
         EXPECT_EQ(name(of(*f)), f->caption()) << f->name();
         EXPECT_EQ(of(*f)->role(), QAccessible::Window) << f->name();
+        // Hidden ones too: a screen reader lists them.
         for (auto& c : f->controls()) {
             if (!forms::qt::widgetOf(*c))
                 continue; // a timer
             QAccessibleInterface* i = of(*c);
             ASSERT_NE(i, nullptr) << f->name() << "." << c->name();
             EXPECT_TRUE(i->isValid());
-            // A label that shows nothing (a blank day cell) is hidden instead.
-            if (i->state().invisible)
+            // A label that shows nothing and is nothing (a blank day cell).
+            if (i->state().invisible && name(i).empty())
                 continue;
-            EXPECT_FALSE(name(i).empty())
-                << f->name() << "." << c->name() << "(" << c->index() << ")";
+            const std::string what =
+                f->name() + "." + c->name() + "(" + std::to_string(c->index()) + ")";
+            EXPECT_FALSE(name(i).empty()) << what;
+            // Never the layout's own name ("Text1", "CMB_Font", "Label1").
+            EXPECT_NE(name(i), c->name()) << what;
         }
     }
+}
+
+TEST_F(AccessibilityTest, ControlsWithoutCaptionsSayWhatTheyAre) {
+    marne1& m = open<marne1>();
+    EXPECT_EQ(name(of(m.Text1)), "Help text");
+    EXPECT_EQ(name(of(m.Picture1)), "Drag pointer");
+    FRM_Opts& o = open<FRM_Opts>();
+    const std::pair<Control*, const char*> setup[] = {
+        {&o.CMB_Back, "Background colour"}, {&o.CMB_Fore, "Text colour"}, {&o.CMB_Font, "Font"},
+        {&o.CMB_Size, "Font size"},         {&o.TXT_Alarm, "Alarm time"}, {&o.CMB_AMPM, "AM or PM"},
+        {&o.TXT_Message, "Message"},
+    };
+    for (auto [c, expected] : setup)
+        EXPECT_EQ(name(of(*c)), expected) << c->name();
+    Calendar& cal = open<Calendar>();
+    EXPECT_EQ(name(of(cal.YearScroll)), "Year");
+    EXPECT_EQ(name(of(cal.MonthScroll)), "Month");
+    EXPECT_EQ(name(of(cal.MonthValue)), "Month number");
+    Calculator& c = open<Calculator>();
+    EXPECT_EQ(name(of(c.Label1)), "Dragged number"); // hidden; its caption is "Label1"
+    frmDate& d = open<frmDate>();
+    EXPECT_EQ(name(of(d.Image1)), "Month and year");
 }
 
 TEST_F(AccessibilityTest, TheCalculatorDisplayReadsAsStaticTextThatFollowsTheKeys) {
@@ -116,6 +142,91 @@ TEST_F(AccessibilityTest, TheCalculatorDisplayReadsAsStaticTextThatFollowsTheKey
     EXPECT_EQ(name(of(c.Frame1)), "Math");
 }
 
+TEST_F(AccessibilityTest, TheDisplayReadsItsSignAndIsNamedWhenEmpty) {
+    Calculator& c = open<Calculator>();
+    QAccessibleInterface* display = of(c.Readout);
+    struct Case {
+        const char* clip; // pasted into the display
+        const char *value, *name;
+    } cases[] = {
+        {" 9", " 9", "9"}, // the sign column of a positive number
+        {"-9", "-9", "-9"},
+        {"", "", "Display"}, // Paste of nothing empties it
+    };
+    for (const Case& k : cases) {
+        clip = k.clip;
+        c.past.press();
+        EXPECT_EQ(value(display), k.value) << k.clip;
+        EXPECT_EQ(name(display), k.name) << k.clip;
+        EXPECT_FALSE(display->state().invisible) << k.clip;
+    }
+}
+
+// Qt's offscreen platform has no accessibility bridge: what the picked day's
+// moves announce is heard through AT-SPI, end to end (test_accessibility.py).
+TEST_F(AccessibilityTest, ThePickedDayIsTheFocusedSelectedCellAtEveryMove) {
+    PickedDate = Value(serialOf(1994, 1, 31));
+    frmDate& f = open<frmDate>();
+    auto picked = [&]() -> forms::Label* {
+        forms::Label* found = nullptr;
+        for (int k = 0; k <= 36; ++k) {
+            QAccessible::State s = of(f.lblDay(k))->state();
+            EXPECT_TRUE(s.selectable) << k;
+            if (s.selected) {
+                EXPECT_EQ(found, nullptr) << "two selected cells";
+                EXPECT_TRUE(s.focused) << k;
+                found = &f.lblDay(k);
+            } else {
+                EXPECT_FALSE(s.focused) << k;
+            }
+        }
+        return found;
+    };
+    ASSERT_NE(picked(), nullptr);
+    EXPECT_EQ(name(of(*picked())), "Monday, 31 January 1994");
+    struct Move {
+        Qt::Key key;
+        const char* heard;
+    } moves[] = {
+        {Qt::Key_Left, "Sunday, 30 January 1994"},
+        {Qt::Key_Down, "Sunday, 6 February 1994"}, // into the next month
+        {Qt::Key_Home, "Tuesday, 1 February 1994"},
+        {Qt::Key_PageDown, "Tuesday, 1 March 1994"}, // the same cell, another day
+    };
+    for (const Move& m : moves) {
+        QTest::keyClick(forms::qt::widgetOf(f.Command1), m.key);
+        settle();
+        forms::Label* cell = picked();
+        ASSERT_NE(cell, nullptr) << m.heard;
+        EXPECT_EQ(name(of(*cell)), m.heard);
+    }
+    // A click on a day moves the choice without a redraw.
+    f.lblDay(10).raiseClick(); // 9 March 1994 (the 1st is a Tuesday)
+    settle();
+    ASSERT_EQ(picked(), &f.lblDay(10));
+    EXPECT_EQ(name(of(f.lblDay(10))), "Wednesday, 9 March 1994");
+}
+
+TEST_F(AccessibilityTest, TheCalendarsHighlightedDayIsTheFocusedSelectedCell) {
+    Calendar& c = open<Calendar>(); // Tuesday 22 December 2026
+    auto selected = [&] {
+        std::vector<int> cells;
+        for (int k = 0; k <= 41; ++k)
+            if (of(c.Zorv3d1(k))->state().selected)
+                cells.push_back(k);
+        return cells;
+    };
+    ASSERT_EQ(selected().size(), 1U);
+    EXPECT_EQ(name(of(c.Zorv3d1(selected()[0]))), "Tuesday, 22 December 2026");
+    EXPECT_TRUE(of(c.Zorv3d1(selected()[0]))->state().focused);
+    const int next = selected()[0] + 1;
+    c.Zorv3d1(next).raiseClick();
+    settle();
+    ASSERT_EQ(selected(), std::vector<int>{next});
+    EXPECT_EQ(name(of(c.Zorv3d1(next))), "Wednesday, 23 December 2026");
+    EXPECT_TRUE(of(c.Zorv3d1(next))->state().focused);
+}
+
 TEST_F(AccessibilityTest, TheClockSurfaceReadsTheLineOfEveryDraw) {
     // Evening, so that the line is "9:05 PM - 88%".
     at(serialOf(2026, 12, 22) + (21 * 60 + 5) / 1440.0);
@@ -132,10 +243,11 @@ TEST_F(AccessibilityTest, TheClockSurfaceReadsTheLineOfEveryDraw) {
     EXPECT_EQ(value(s), "9:06 PM - 88%");
 }
 
-TEST_F(AccessibilityTest, CalendarCellsCarryTheirFullDate) {
+TEST_F(AccessibilityTest, CalendarCellsAreNamedByTheirFullDate) {
     Calendar& c = open<Calendar>();
     EXPECT_EQ(name(of(c.TextMonth)), "December");
-    EXPECT_EQ(value(of(c.Yr)), "2026");
+    EXPECT_EQ(name(of(c.Yr)), "2026");
+    EXPECT_EQ(value(of(c.Yr)), " 2026"); // as shown, sign column and all
     int found = 0;
     for (int k = 0; k <= 41; ++k) {
         QAccessibleInterface* cell = of(c.Zorv3d1(k));
@@ -143,32 +255,65 @@ TEST_F(AccessibilityTest, CalendarCellsCarryTheirFullDate) {
         EXPECT_EQ(cell->role(), QAccessible::StaticText);
         const std::string day = trimmed(c.Zorv3d1(k).caption());
         if (day.empty()) {
-            EXPECT_EQ(description(cell), "") << k;
+            EXPECT_EQ(name(cell), "") << k;
             EXPECT_TRUE(cell->state().invisible) << k;
             continue;
         }
-        EXPECT_EQ(name(cell), day);
         if (day == "22") {
-            EXPECT_EQ(description(cell), "Tuesday, 22 December 2026");
+            EXPECT_EQ(name(cell), "Tuesday, 22 December 2026");
             ++found;
         }
         if (day == "1") {
-            EXPECT_EQ(description(cell), "Tuesday, 1 December 2026");
+            EXPECT_EQ(name(cell), "Tuesday, 1 December 2026");
             ++found;
         }
     }
     EXPECT_EQ(found, 2);
 
-    // Another month: the descriptions follow the captions.
+    // Another month: the names follow the captions.
     c.Command3(1).press(); // February of the same year
     settle();
     for (int k = 0; k <= 41; ++k) {
         if (trimmed(c.Zorv3d1(k).caption()) == "28") {
-            EXPECT_EQ(description(of(c.Zorv3d1(k))), "Saturday, 28 February 2026");
+            EXPECT_EQ(name(of(c.Zorv3d1(k))), "Saturday, 28 February 2026");
         } else if (c.Zorv3d1(k).caption().empty()) {
-            EXPECT_EQ(description(of(c.Zorv3d1(k))), "") << k;
+            EXPECT_EQ(name(of(c.Zorv3d1(k))), "") << k;
         }
     }
+}
+
+TEST_F(AccessibilityTest, StayOnTopIsACheckableItemThatSaysItsState) {
+    Calendar& c = open<Calendar>();
+    // Window, menu bar, the Options menu's item, its menu, Stay on Top.
+    std::function<QAccessibleInterface*(QAccessibleInterface*)> find =
+        [&](QAccessibleInterface* i) -> QAccessibleInterface* {
+        if (!i)
+            return nullptr;
+        if (name(i) == "Stay on Top")
+            return i;
+        for (int k = 0; k < i->childCount(); ++k)
+            if (QAccessibleInterface* f = find(i->child(k)))
+                return f;
+        return nullptr;
+    };
+    QAccessibleInterface* item = find(of(c));
+    ASSERT_NE(item, nullptr);
+    // A check box in its menu: Qt's AT-SPI bridge says no "checkable".
+    EXPECT_EQ(item->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(item->state().checkable);
+    EXPECT_FALSE(item->state().checked);
+    c.menustay.raiseClick();
+    EXPECT_TRUE(c.menustay.checked());
+    EXPECT_TRUE(item->state().checkable);
+    EXPECT_TRUE(item->state().checked);
+    c.menustay.raiseClick();
+    EXPECT_TRUE(item->state().checkable);
+    EXPECT_FALSE(item->state().checked);
+    // Toggled as a screen reader toggles it: the item's handler runs.
+    ASSERT_NE(item->actionInterface(), nullptr);
+    item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(c.menustay.checked());
+    EXPECT_TRUE(item->state().checked);
 }
 
 TEST_F(AccessibilityTest, ThePickerReadsItsTitleAndCells) {
@@ -178,8 +323,8 @@ TEST_F(AccessibilityTest, ThePickerReadsItsTitleAndCells) {
     bool seen = false;
     for (int k = 0; k <= 36; ++k)
         if (f.lblDay(k).caption() == "31") {
-            EXPECT_EQ(name(of(f.lblDay(k))), "31");
-            EXPECT_EQ(description(of(f.lblDay(k))), "Monday, 31 January 1994");
+            EXPECT_EQ(name(of(f.lblDay(k))), "Monday, 31 January 1994");
+            EXPECT_EQ(value(of(f.lblDay(k))), "31");
             seen = true;
         }
     EXPECT_TRUE(seen);

@@ -591,6 +591,28 @@ TEST_F(ClockTest, TheFontBoxSelectsTheClockFontOrNothingAndHideKeepsAnUnlistedNa
     EXPECT_EQ(again.CMB_Font.text(), ClockSettings.ClockFont);
 }
 
+TEST_F(ClockTest, TheFontBoxShowsTheFontThatStandsInForAMissingOne) {
+    // No settings file: the clock's font is "MS Sans Serif", which no Linux
+    // desktop has; the box shows the family that draws it instead of nothing.
+    FRM_Clock& c = clock();
+    FRM_Opts& o = setup(c);
+    ASSERT_EQ(ClockSettings.ClockFont, "MS Sans Serif");
+    const std::string used = resolveFamily("MS Sans Serif");
+    ASSERT_NE(used, "MS Sans Serif");
+    EXPECT_EQ(o.CMB_Font.text(), used);
+    EXPECT_GE(o.CMB_Font.listIndex(), 0);
+    // Left as it is, "&Hide" keeps the clock's own name; another font chosen wins.
+    o.BUT_OK.press();
+    EXPECT_EQ(ClockSettings.ClockFont, "MS Sans Serif");
+    settle();
+    FRM_Opts& again = setup(c);
+    const int other = again.CMB_Font.listIndex() == 0 ? 1 : 0;
+    again.CMB_Font.setListIndex(other);
+    const std::string chosen = again.CMB_Font.list(other);
+    again.BUT_OK.press();
+    EXPECT_EQ(ClockSettings.ClockFont, chosen);
+}
+
 TEST_F(ClockTest, CheckBoxesChangeTheLineAtTheNextTickWithoutHide) {
     FRM_Clock& c = clock();
     FRM_Opts& o = setup(c);

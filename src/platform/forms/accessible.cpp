@@ -11,7 +11,11 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -22,35 +26,82 @@ namespace detail {
 
 namespace {
 
-// Caption first; a label that shows nothing is named by its layout name.
+// The states of a control that is one choice among its like.
+void addSelection(QAccessible::State& s, const Control& c) {
+    if (auto selected = c.accessibleSelected()) {
+        s.selectable = s.focusable = true;
+        s.selected = s.focused = *selected;
+    }
+}
+
+// The name set for it (a day cell's whole date), else its caption, else what
+// the layout calls it while it shows nothing ("Display"). The value is the
+// caption as shown, sign column and all (" 9" against "-9").
 class LabelAccessible final : public QAccessibleWidget {
   public:
     explicit LabelAccessible(LabelWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text t) const override {
         auto* w = static_cast<LabelWidget*>(widget());
-        // Without the padding that aligns numbers (" 22"): nothing to read.
-        QString caption = QString::fromStdString(w->control().caption()).trimmed();
         switch (t) {
         case QAccessible::Name:
-            if (!w->accessibleName().isEmpty())
-                return w->accessibleName();
-            return caption.isEmpty() ? w->objectName() : caption;
+            return name();
         case QAccessible::Value:
-            return caption;
+            return QString::fromStdString(w->control().caption());
         default:
             return QAccessibleWidget::text(t);
         }
     }
-    // A label that shows no text (a blank day cell) is nothing to read.
+    // A label that shows nothing and is nothing (a blank day cell) is not read.
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (QString::fromStdString(static_cast<LabelWidget*>(widget())->control().caption())
-                .trimmed()
-                .isEmpty()) {
+        if (name().isEmpty()) {
             s.invisible = true;
             s.offscreen = true;
         }
+        addSelection(s, static_cast<LabelWidget*>(widget())->control());
+        return s;
+    }
+
+  private:
+    QString name() const {
+        auto* w = static_cast<LabelWidget*>(widget());
+        if (!w->accessibleName().isEmpty())
+            return w->accessibleName();
+        // A hidden label's caption is shown to no one (the calculator's drag
+        // carrier holds "Label1"): it is what the layout calls it.
+        const Label& l = w->control();
+        if (!l.visible() && !l.emptyName().empty())
+            return QString::fromStdString(l.emptyName());
+        // Without the padding that aligns numbers (" 22").
+        QString caption = QString::fromStdString(l.caption()).trimmed();
+        return caption.isEmpty() ? QString::fromStdString(l.emptyName()) : caption;
+    }
+};
+
+// Qt names a combo box on Linux by its current text and leaves its label to
+// a relation; these boxes have no label beside them: the name says what the
+// box chooses ("Background colour"), the value what is chosen.
+class ComboAccessible final : public QAccessibleWidget {
+  public:
+    explicit ComboAccessible(QComboBox* c) : QAccessibleWidget(c, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        auto* c = static_cast<QComboBox*>(widget());
+        switch (t) {
+        case QAccessible::Name:
+            return c->accessibleName();
+        case QAccessible::Value:
+            return c->currentText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        auto* c = static_cast<QComboBox*>(widget());
+        s.expandable = true;
+        s.editable = c->isEditable();
         return s;
     }
 };
@@ -198,7 +249,67 @@ class PartAccessible final : public QAccessibleObject, public QAccessibleActionI
     }
 };
 
+// A menu item switched on and off. Qt reads it as a plain menu item and its
+// AT-SPI bridge drops the "checkable" state, so a screen reader would hear
+// no state while it is off: it reads as a check box in its menu instead.
+class CheckItemAccessible final : public QAccessibleObject, public QAccessibleActionInterface {
+  public:
+    explicit CheckItemAccessible(QAction* a) : QAccessibleObject(a) {}
+
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(menu());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name)
+            return {};
+        return action()->text().remove(QRegularExpression("&(?!&)"));
+    }
+    QRect rect() const override {
+        QMenu* m = menu();
+        if (!m)
+            return {};
+        return m->actionGeometry(action()).translated(m->mapToGlobal(QPoint(0, 0)));
+    }
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        QMenu* m = menu();
+        s.invisible = !m || !m->isVisible() || !action()->isVisible();
+        s.disabled = !action()->isEnabled();
+        s.checkable = true;
+        s.checked = action()->isChecked();
+        s.focused = m && m->activeAction() == action();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+    QStringList actionNames() const override { return {toggleAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (name == toggleAction() && action()->isEnabled())
+            action()->trigger();
+    }
+
+  private:
+    QAction* action() const { return static_cast<QAction*>(object()); }
+    QMenu* menu() const {
+        for (QObject* o : action()->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o))
+                return m;
+        return nullptr;
+    }
+};
+
 QAccessibleInterface* interfaceFor(const QString&, QObject* o) {
+    if (auto* a = qobject_cast<QAction*>(o); a && a->isCheckable() && !a->menu())
+        return new CheckItemAccessible(a);
     if (auto* l = dynamic_cast<LabelWidget*>(o))
         return new LabelAccessible(l);
     if (auto* w = dynamic_cast<FormWindow*>(o))
@@ -207,6 +318,8 @@ QAccessibleInterface* interfaceFor(const QString&, QObject* o) {
         return new SurfaceAccessible(s);
     if (auto* p = dynamic_cast<PixmapWidget*>(o))
         return new PictureAccessible(p);
+    if (auto* c = qobject_cast<QComboBox*>(o); c && !c->accessibleName().isEmpty())
+        return new ComboAccessible(c);
     if (auto* l = dynamic_cast<LineWidget*>(o))
         return new QAccessibleWidget(l, QAccessible::Separator);
     if (auto* p = dynamic_cast<AccessiblePartObject*>(o))
@@ -265,6 +378,40 @@ void Surface::printedChanged() {
 void Control::setAccessibleName(const std::string& text) {
     if (widget_)
         widget_->setAccessibleName(QString::fromStdString(text));
+}
+
+void Control::setAccessibleSelected(bool selected) {
+    const bool was = selected_.value_or(false);
+    selected_ = selected;
+    if (!widget_ || !QAccessible::isActive())
+        return;
+    QAccessible::State states;
+    states.selected = states.focused = true;
+    if (!selected) {
+        if (was) {
+            QAccessibleStateChangeEvent state(widget_, states);
+            QAccessible::updateAccessibility(&state);
+        }
+        return;
+    }
+    // Once the event is over, and once however often the event chose it: a
+    // redraw may move the choice several times, and the name read with it is
+    // the final one.
+    if (announcePending_)
+        return;
+    announcePending_ = true;
+    QPointer<QWidget> w(widget_);
+    QTimer::singleShot(0, widget_, [w, this, states] {
+        if (!w)
+            return;
+        announcePending_ = false;
+        if (!selected_.value_or(false))
+            return;
+        QAccessibleStateChangeEvent state(w, states);
+        QAccessible::updateAccessibility(&state);
+        QAccessibleEvent focus(w, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    });
 }
 
 void Control::setAccessibleDescription(const std::string& text) {

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -100,11 +102,21 @@ const QPixmap* Picture::pixmap() const {
 Control::Control(Form& form, const ControlSpec& row, QWidget* widget)
     : form_(form), widget_(widget), name_(row.name), index_(row.index), kind_(row.kind),
       tabIndex_(row.tabIndex), visible_(row.visible) {
-    back_ = row.backColor.value_or(kind_ == Kind::TextBox || kind_ == Kind::ListBox ||
-                                           kind_ == Kind::ComboBox
-                                       ? rgb(255, 255, 255)
-                                       : form.backColor());
-    fore_ = row.foreColor.value_or(rgb(0, 0, 0));
+    if (!row.parent.empty())
+        frame_ = form.findControl(row.parent, row.parentIndex);
+    // Where the layout gives no colour: entry fields take the desktop's, the
+    // rest the window's or frame's they lie on; text that reads there.
+    const bool entry = kind_ == Kind::TextBox || kind_ == Kind::ListBox || kind_ == Kind::ComboBox;
+    foreFixed_ = row.foreColor.has_value();
+    fore_ = row.foreColor.value_or(0);
+    if (row.backColor)
+        back_ = *row.backColor;
+    else if (!entry)
+        back_ = containerBack();
+    else if (foreFixed_)
+        back_ = detail::readableWith(fore_, detail::desktopColour(QPalette::Base));
+    else
+        back_ = detail::desktopColour(QPalette::Base);
     // A control with no font of its own takes its window's.
     font_ = row.font.name.empty() ? FontSpec{form.fontName(), form.fontSize()} : row.font;
     if (row.font.name.empty() && row.font.size > 0)
@@ -114,22 +126,10 @@ Control::Control(Form& form, const ControlSpec& row, QWidget* widget)
     if (!widget_)
         return;
     widget_->setObjectName(qs(row.name));
-    // Controls that show no caption are named by their layout name (Qt names
-    // buttons, check boxes and frames by their captions; labels, accessible.cpp).
-    switch (kind_) {
-    case Kind::TextBox:
-    case Kind::ListBox:
-    case Kind::ComboBox:
-    case Kind::HScrollBar:
-    case Kind::VScrollBar:
-    case Kind::PictureBox:
-    case Kind::Image:
-    case Kind::Line:
-        widget_->setAccessibleName(qs(row.name));
-        break;
-    default:
-        break;
-    }
+    // Qt names buttons, check boxes and frames by their captions, labels by
+    // theirs (accessible.cpp); the rest by what the layout says they are.
+    if (kind_ != Kind::Label && !row.accessibleName.empty())
+        widget_->setAccessibleName(qs(row.accessibleName));
     Engine::get().registerWidget(widget_, this);
     detail::windowOf(form)->bridge->watch(widget_, *this);
     widget_->setEnabled(row.enabled);
@@ -177,17 +177,36 @@ void Control::setEnabled(bool v) {
         widget_->setEnabled(v);
 }
 
+Colour Control::containerBack() const {
+    return frame_ ? frame_->backColor() : form_.backColor();
+}
+
+Colour Control::foreColor() const {
+    if (foreFixed_)
+        return fore_;
+    const bool entry = kind_ == Kind::TextBox || kind_ == Kind::ListBox || kind_ == Kind::ComboBox;
+    return detail::readableWith(
+        ground(), detail::desktopColour(entry ? QPalette::Text : QPalette::WindowText));
+}
+
 void Control::applyPalette() {
     if (!widget_)
         return;
-    QPalette p = widget_->palette();
-    QColor b = detail::qtColour(back_), f = detail::qtColour(fore_);
-    p.setColor(QPalette::Window, b);
-    p.setColor(QPalette::Base, b);
-    p.setColor(QPalette::WindowText, f);
-    p.setColor(QPalette::Text, f);
-    if (kind_ != Kind::CommandButton)
-        p.setColor(QPalette::ButtonText, f);
+    // Every role of the control's own: a frame's colours stay the frame's.
+    QPalette p = detail::ownPalette();
+    if (kind_ != Kind::CommandButton) {
+        QColor b = detail::qtColour(back_), f = detail::qtColour(foreColor());
+        p.setColor(QPalette::Window, b);
+        p.setColor(QPalette::Base, b);
+        p.setColor(QPalette::WindowText, f);
+        p.setColor(QPalette::Text, f);
+        // A drop-down list shows its text on the button face in some styles.
+        const Colour face = detail::desktopColour(QPalette::Button);
+        p.setColor(QPalette::ButtonText,
+                   detail::qtColour(kind_ == Kind::ComboBox
+                                        ? detail::readableWith(face, foreColor())
+                                        : foreColor()));
+    }
     widget_->setPalette(p);
     widget_->update();
 }
@@ -205,6 +224,7 @@ void Control::setBackColor(Colour c) {
 
 void Control::setForeColor(Colour c) {
     fore_ = c;
+    foreFixed_ = true;
     applyPalette();
 }
 
@@ -283,7 +303,8 @@ bool Control::raiseKeyDown(int& keyCode, int shift) {
 
 Label::Label(Form& form, const ControlSpec& s)
     : Control(form, s, new detail::LabelWidget(*this, containerFor(form, s))), caption_(s.caption),
-      alignment_(s.alignment), borderStyle_(s.borderStyle), backStyle_(s.backStyle) {
+      emptyName_(s.accessibleName), alignment_(s.alignment), borderStyle_(s.borderStyle),
+      backStyle_(s.backStyle) {
     widget_->setFocusPolicy(Qt::NoFocus);
     if (backStyle_ == BackStyle::Transparent)
         widget_->setAttribute(Qt::WA_TranslucentBackground);
@@ -298,6 +319,10 @@ void Label::setCaption(const std::string& c) {
     caption_ = c;
     widget_->update();
     detail::announceText(widget_, c);
+}
+
+Colour Label::ground() const {
+    return backStyle_ == BackStyle::Transparent ? containerBack() : back_;
 }
 
 void Label::setAlignment(int a) {
@@ -415,16 +440,50 @@ void TextBox::setSelLength(int len) {
 // --- CommandButton -----------------------------------------------------
 
 namespace {
+
 constexpr int ShownPressMs = 100; // as long as Qt shows the press of an access key
-}
+
+// A caption taller than the room a style leaves inside a small button (the
+// calculator's "&Delete", 13 pixels high) would be cut at its foot, access
+// key's underline and all: it gets the button's whole height instead.
+class ButtonWidget final : public QPushButton {
+  public:
+    ButtonWidget(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionButton o;
+        initStyleOption(&o);
+        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &o, this);
+        const int need = fontMetrics().height();
+        if (contents.height() >= need || text().isEmpty()) {
+            p.drawControl(QStyle::CE_PushButton, o);
+            return;
+        }
+        p.drawControl(QStyle::CE_PushButtonBevel, o);
+        QStyleOptionButton label = o;
+        label.rect = QRect(contents.left(), (height() - need) / 2, contents.width(), need);
+        p.drawControl(QStyle::CE_PushButtonLabel, label);
+        if (o.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect f;
+            f.initFrom(this);
+            f.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &o, this);
+            p.drawPrimitive(QStyle::PE_FrameFocusRect, f);
+        }
+    }
+};
+
+} // namespace
 
 CommandButton::CommandButton(Form& form, const ControlSpec& s)
-    : Control(form, s, new QPushButton(qs(s.caption), containerFor(form, s))) {
+    : Control(form, s, new ButtonWidget(qs(s.caption), containerFor(form, s))) {
     auto* b = static_cast<QPushButton*>(widget_);
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(b, &QPushButton::clicked, b, [this] { raiseClick(); });
     move(s.left, s.top, s.width, s.height);
+    applyPalette();
     applyFont();
 }
 
@@ -889,7 +948,8 @@ void Timer::elapse() {
 // --- Menu ------------------------------------------------------------------
 
 Menu::Menu(Form& form, const MenuSpec& row, QAction* action)
-    : form_(form), name_(row.name), action_(action), checked_(row.checked) {
+    : form_(form), name_(row.name), action_(action), checked_(row.checked),
+      checkable_(row.checkable) {
     showChecked();
 }
 
@@ -906,9 +966,11 @@ void Menu::setChecked(bool c) {
     checked_ = c;
     showChecked();
 }
-// Checkable only while checked: an item never checked draws no empty box.
+// An item that is switched on and off says so, checked or not (assistive
+// technology reads its state); any other is checkable only while checked, so
+// that it draws no empty box.
 void Menu::showChecked() {
-    action_->setCheckable(checked_);
+    action_->setCheckable(checkable_ || checked_);
     action_->setChecked(checked_);
 }
 bool Menu::enabled() const {

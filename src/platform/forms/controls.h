@@ -98,8 +98,10 @@ class Control {
     virtual void setEnabled(bool v);
     int tabIndex() const { return tabIndex_; }
 
+    // A colour the layout or a handler gives is kept; one left open comes from
+    // the desktop's palette, chosen to read against its fixed partner.
     Colour backColor() const { return back_; }
-    Colour foreColor() const { return fore_; }
+    Colour foreColor() const;
     void setBackColor(Colour c);
     void setForeColor(Colour c);
     std::string fontName() const { return font_.name; }
@@ -155,6 +157,12 @@ class Control {
     void setAccessibleName(const std::string& text);
     void setAccessibleDescription(const std::string& text);
     std::string accessibleDescription() const;
+    // A choice among its like (a day of a month): selected or not. The one
+    // selected is where assistive technology's focus is, and it is announced
+    // again at every call, once the current event is over, however often the
+    // event moved it.
+    void setAccessibleSelected(bool selected);
+    std::optional<bool> accessibleSelected() const { return selected_; }
 
     // Parts of a painted control that act as buttons (twips, relative to the
     // control). Assistive technology sees each as a push button; pressing one
@@ -190,6 +198,10 @@ class Control {
     void applyPalette();
     void applyFont();
     virtual void fontChanged() {}
+    // What the control's text is drawn on: its back colour, or for a
+    // see-through label the window or frame behind it.
+    virtual Colour ground() const { return back_; }
+    Colour containerBack() const;
 
     Form& form_;
     QWidget* widget_;
@@ -199,6 +211,8 @@ class Control {
     int tabIndex_;
     bool visible_;
     Colour back_ = 0, fore_ = 0;
+    bool foreFixed_ = false;
+    const Control* frame_ = nullptr; // the frame the control lies in
     FontSpec font_;
     Picture dragIcon_;
 
@@ -209,6 +223,8 @@ class Control {
     KeyHandler keyDown_;
     DropHandler dragDrop_;
     std::vector<AccessiblePart> parts_;
+    std::optional<bool> selected_; // none: not a choice
+    bool announcePending_ = false;
 };
 
 class Label final : public Control {
@@ -224,9 +240,15 @@ class Label final : public Control {
     void setBorderStyle(BorderStyle b);
     BackStyle backStyle() const { return backStyle_; }
     void setBackStyle(BackStyle b);
+    // What assistive technology calls the label while its caption is empty.
+    const std::string& emptyName() const { return emptyName_; }
+
+  protected:
+    Colour ground() const override;
 
   private:
     std::string caption_;
+    std::string emptyName_;
     int alignment_;
     BorderStyle borderStyle_;
     BackStyle backStyle_;
@@ -410,6 +432,7 @@ class Menu {
     std::string name_;
     QAction* action_;
     bool checked_; // what the handlers set; the QAction only shows it
+    bool checkable_;
     std::function<void()> click_;
 };
 

@@ -86,6 +86,12 @@ void initialise();
 // Destroys every window without running handlers (after the event loop).
 void shutdown();
 
+// The desktop's style and palette where it chose them (a platform theme such
+// as qt6ct, QT_STYLE_OVERRIDE) or the command line did
+// (-style); Qt's "Windows" style and its palette otherwise. After the
+// QApplication exists, before the first window.
+void followDesktopLook(bool styleOnCommandLine);
+
 // Modal windows that belong to a window of another program.
 enum class Attach { Attached, NoSuchWindow, NotX };
 // Every modal window shown from now on belongs to the window of another program

@@ -83,6 +83,9 @@ struct ControlSpec {
     bool timerEnabled = true;
     std::string picture = {};  // icon resource name, e.g. "hand_page"
     std::string dragIcon = {}; // icon resource name
+    // What assistive technology calls a control that shows no caption of its
+    // own ("Year"); a label's name while its caption is empty.
+    std::string accessibleName = {};
 };
 
 // Rows of a control array laid out by one rule: rule(k) is element k's row.
@@ -107,6 +110,7 @@ struct MenuSpec {
     std::string caption;
     std::string parent = {}; // empty: a menu of the menu bar
     bool checked = false;
+    bool checkable = false; // an item that is switched on and off
     bool enabled = true;
     bool visible = true;
 };

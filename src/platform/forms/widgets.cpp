@@ -434,6 +434,13 @@ bool Bridge::eventFilter(QObject* o, QEvent* e) {
                 return true;
             if (!alive || !c->raiseKeyDown(code, shift))
                 return true;
+            // Enter presses the button that has the focus, as Space does,
+            // where no key handler took it.
+            if (code == KeyReturn && c->kind() == Kind::CommandButton &&
+                (shift & (CtrlMask | AltMask)) == 0) {
+                static_cast<CommandButton*>(c)->pressShown();
+                return true;
+            }
         }
         // Then the character the key types; a key taken by KeyDown types none.
         if (int ascii = typedCharacter(*ke); ascii != 0 && f.keyPreview())

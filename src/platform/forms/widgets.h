@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QHash>
 #include <QMargins>
+#include <QPalette>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -47,6 +48,11 @@ inline QWidget* widgetOf(const Control& c) {
 
 QFont qtFont(const FontSpec& f);
 QColor qtColour(Colour c);
+// The application palette's colour (look.cpp); `wanted`, or black or white
+// when `wanted` does not read on `ground`; a palette with every role set.
+Colour desktopColour(QPalette::ColorRole role);
+Colour readableWith(Colour ground, Colour wanted);
+QPalette ownPalette();
 int toPx(double twips);
 inline double toTwips(double px) {
     return px * 15.0;
