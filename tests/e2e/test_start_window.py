@@ -73,7 +73,9 @@ class StartWindow(MarneTest):
                 self.x("xdotool", "windowfocus", "--sync", str(about))
                 self.keys(key)
                 self.until(lambda: not self.visible("About"), message="About to close on " + key)
-                self.assertTrue(self.visible("Marne Demo"))
+                # The start window maps just after About: on a busy machine it
+                # may not be shown yet when About goes.
+                self.until(lambda: self.visible("Marne Demo"), message="the start window")
                 self.assertIsNone(self.proc.poll())
 
     def test_every_ending_signal_exits_cleanly(self):
