@@ -123,7 +123,6 @@ class CommandLine(unittest.TestCase):
             (["--pick-date", "1994-01-31 6:30 PM"], "not a date: 1994-01-31 6:30 PM"),
             (["--pick-date=-1/1/2020"], "not a date: -1/1/2020"),
             (["--pick-date", "1/31/1994", "stray"], "unexpected argument 'stray'"),
-            (["--pick-date", "--date-format", "%F", "1/31/1994"], "unexpected argument '1/31/1994'"),
             (["stray"], "unexpected argument 'stray'"),
             (["--pick-date", "--timeout"], "option '--timeout' needs " + SECONDS),
             (["--pick-date", "--timeout", "0"], "option '--timeout' needs %s, not '0'" % SECONDS),
@@ -175,7 +174,8 @@ class CommandLine(unittest.TestCase):
         modes = [[], ["--clock"], ["--pick-date"], ["--pick-date", "1/31/1994", "--date-format", "%F"],
                  ["--pick-date", "1994-01-31"], ["--pick-date=0100-01-01"], ["--pick-date", "9999-12-31"],
                  ["--pick-date", "--timeout", "2147483647", "--attach", "0x3a00007"],
-                 ["--pick-date", "--timeout=1", "--attach=60817415"]]
+                 ["--pick-date", "--timeout=1", "--attach=60817415"],
+                 ["--pick-date", "--date-format", "%F", "1/31/1994"], ["--pick", "--", "1994-01-31"]]
         for extra, message in environments:
             for mode in modes:
                 r = run(*mode, env=dict(self.env, **extra))
