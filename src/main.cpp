@@ -64,17 +64,13 @@ int main(int argc, char** argv) {
     if (parsed.wrong)
         return cli::wrongCommandLine(*parsed.wrong);
     cli::Options& o = parsed.options;
-    if (o.help) {
-        std::fputs(cli::usage(), stdout);
-        return exit_status::Success;
-    }
-    if (o.version) {
-        std::fputs(cli::versionText(MARNE_VERSION).c_str(), stdout);
-        return exit_status::Success;
-    }
+    if (o.help)
+        return cli::writeOut(cli::usage(), "the help", stdoutClosed);
+    if (o.version)
+        return cli::writeOut(cli::versionText(MARNE_VERSION), "the version", stdoutClosed);
     // No question is asked whose answer has nowhere to go.
     if (o.pickDate && stdoutClosed)
-        return cannotWriteDate(EBADF);
+        return cli::writeOut("", "the date", true);
 
     if (o.screenshot) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -60,11 +60,6 @@ void attachPicker(const cli::Options& o) {
 
 } // namespace
 
-int cannotWriteDate(int error) {
-    cli::say(std::string("cannot write the date: ") + std::strerror(error));
-    return exit_status::CannotWrite;
-}
-
 int pickDate(const cli::Options& o) {
     runtime::Value start =
         o.pickDateStart
@@ -80,7 +75,8 @@ int pickDate(const cli::Options& o) {
     try {
         picked = RequestDate(start);
     } catch (const std::invalid_argument&) {
-        return cli::wrongCommandLine({"not a date: " + messages::printable(start.toText()), false});
+        return cli::wrongCommandLine(
+            {"not a date: '" + messages::printable(start.toText()) + "'", false});
     }
     timer.stop();
     forms::shutdown();
@@ -92,11 +88,8 @@ int pickDate(const cli::Options& o) {
     try {
         line = cli::strftimeDate(picked.asNumber(), o.dateFormat) + "\n";
     } catch (const std::bad_alloc&) {
-        return cannotWriteDate(ENOMEM);
+        cli::say(std::string("cannot write the date: ") + std::strerror(ENOMEM));
+        return exit_status::CannotWrite;
     }
-    // A date the script never gets is no success.
-    errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0)
-        return cannotWriteDate(errno != 0 ? errno : EIO);
-    return exit_status::Success;
+    return cli::writeOut(line, "the date");
 }

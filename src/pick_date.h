@@ -8,7 +8,3 @@
 // Runs the picker as the options say; once QApplication and the windows are
 // there. Returns the exit status.
 int pickDate(const cli::Options& o);
-
-// Says that the date could not be written (errno `error`) and returns the
-// exit status for it.
-int cannotWriteDate(int error);

@@ -7,6 +7,7 @@
 #include "runtime/messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -389,7 +390,7 @@ Parsed parse(int argc, char** argv) {
     if ((p.wrong = combination(o)))
         return p;
     if (o.pickDateArg && !(o.pickDateStart = readDate(*o.pickDateArg)))
-        p.wrong = Wrong{"not a date: " + messages::printable(*o.pickDateArg), false};
+        p.wrong = Wrong{"not a date: " + inQuotes(*o.pickDateArg), false};
     return p;
 }
 
@@ -402,6 +403,19 @@ int wrongCommandLine(const Wrong& wrong) {
     if (wrong.pointToHelp)
         std::fputs("Try 'marne --help' for more information.\n", stderr);
     return exit_status::CommandLine;
+}
+
+int writeOut(std::string_view text, const std::string& what, bool closed) {
+    errno = 0;
+    const int error = closed ? EBADF
+                      : std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+                              std::fflush(stdout) != 0
+                          ? (errno != 0 ? errno : EIO)
+                          : 0;
+    if (error == 0)
+        return exit_status::Success;
+    say("cannot write " + what + ": " + messages::printable(std::strerror(error)));
+    return exit_status::CannotWrite;
 }
 
 const char* usage() {

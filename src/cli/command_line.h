@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -61,6 +62,11 @@ void say(const std::string& line);
 // Says what is wrong, with a pointer to --help where that helps, and returns
 // the exit status for it.
 int wrongCommandLine(const Wrong& wrong);
+
+// Writes `text` whole to standard output, or says "cannot write WHAT: why"
+// and returns CannotWrite: a text the reader never gets is no success.
+// `closed`: the caller started the program with standard output closed.
+int writeOut(std::string_view text, const std::string& what, bool closed = false);
 
 // The texts of --help and --version.
 const char* usage();

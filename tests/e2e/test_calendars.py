@@ -355,7 +355,7 @@ class PickDateRefusesANonDate(MarneTest):
         rc = self.wait_exit()
         self.assertEqual(rc, 2)
         self.assertEqual(self.proc.stdout.read(), "")
-        self.assertEqual(self.proc.stderr.read(), "marne: not a date: 2/30/1994\n")
+        self.assertEqual(self.proc.stderr.read(), "marne: not a date: '2/30/1994'\n")
 
 
 if __name__ == "__main__":

@@ -110,20 +110,36 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout, r"^marne \d+\.\d+")
 
+    def test_help_and_version_not_written_are_an_error(self):
+        for option, text in (("--help", "the help"), ("--version", "the version")):
+            with open("/dev/full", "w") as full:
+                r = subprocess.run([BINARY, option], stdout=full, stderr=subprocess.PIPE, text=True, timeout=60,
+                                   env=self.env)
+            self.assertEqual((r.returncode, r.stderr),
+                             (STATUSES["cannot write"], "marne: cannot write %s: No space left on device\n" % text))
+            r = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', BINARY, option],
+                               capture_output=True, text=True, timeout=60, env=self.env)
+            self.assertEqual((r.returncode, r.stderr),
+                             (STATUSES["cannot write"], "marne: cannot write %s: Bad file descriptor\n" % text))
+
     def test_wrong_command_lines_exit_2_with_one_clear_line(self):
         cases = [
             (["--bogus"], "unknown option '--bogus'"),
             (["--screenshot"], "option '--screenshot' needs a directory"),
             (["--screenshot", "/proc/no/such/dir"], "cannot write screenshots to '/proc/no/such/dir'"),
-            (["--pick-date", "2/30/1994"], "not a date: 2/30/1994"),
-            (["--pick-date", "-1/1/2020"], "not a date: -1/1/2020"),
-            (["--pick-date", "2021-02-29"], "not a date: 2021-02-29"),
-            (["--pick-date", "0099-01-01"], "not a date: 0099-01-01"),
-            (["--pick-date", "1994-1-31"], "not a date: 1994-1-31"),
-            (["--pick-date", "1994-01-31 6:30 PM"], "not a date: 1994-01-31 6:30 PM"),
-            (["--pick-date=-1/1/2020"], "not a date: -1/1/2020"),
+            (["--pick-date", "2/30/1994"], "not a date: '2/30/1994'"),
+            (["--pick-date", "-1/1/2020"], "not a date: '-1/1/2020'"),
+            (["--pick-date", "2021-02-29"], "not a date: '2021-02-29'"),
+            (["--pick-date", "0099-01-01"], "not a date: '0099-01-01'"),
+            (["--pick-date", "1994-1-31"], "not a date: '1994-1-31'"),
+            (["--pick-date", "1994-01-31 6:30 PM"], "not a date: '1994-01-31 6:30 PM'"),
+            (["--pick-date=-1/1/2020"], "not a date: '-1/1/2020'"),
             (["--pick-date", "1/31/1994", "stray"], "unexpected argument 'stray'"),
             (["stray"], "unexpected argument 'stray'"),
+            # Not one of Qt's options: told without a display.
+            (["-foo"], "unknown option '-foo'"),
+            (["--clock", "-style"], "option '-style' needs a value"),
+            (["--", "--clock"], "unexpected argument '--clock'"),
             (["--pick-date", "--timeout"], "option '--timeout' needs " + SECONDS),
             (["--pick-date", "--timeout", "0"], "option '--timeout' needs %s, not '0'" % SECONDS),
             (["--pick-date", "--timeout", "-5"], "option '--timeout' needs %s, not '-5'" % SECONDS),
@@ -148,9 +164,9 @@ class CommandLine(unittest.TestCase):
             (["--attach", "0x1"], "option '--attach' needs '--pick-date'"),
             # Whatever a message echoes reaches the terminal with its control
             # characters written out, never obeyed.
-            (["--pick-date", "1\x1b[2J/1/2020"], r"not a date: 1\x1b[2J/1/2020"),
+            (["--pick-date", "1\x1b[2J/1/2020"], r"not a date: '1\x1b[2J/1/2020'"),
             (["--bogus\x07\t\\"], r"unknown option '--bogus\x07\x09\\'"),
-            (["--pick-date", "\u00e9t\u00e9\u009b"], "not a date: \u00e9t\u00e9\\xc2\\x9b"),
+            (["--pick-date", "\u00e9t\u00e9\u009b"], "not a date: '\u00e9t\u00e9\\xc2\\x9b'"),
         ]
         for args, message in cases:
             r = run(*args, env=self.env)
@@ -175,7 +191,7 @@ class CommandLine(unittest.TestCase):
                  ["--pick-date", "1994-01-31"], ["--pick-date=0100-01-01"], ["--pick-date", "9999-12-31"],
                  ["--pick-date", "--timeout", "2147483647", "--attach", "0x3a00007"],
                  ["--pick-date", "--timeout=1", "--attach=60817415"],
-                 ["--pick-date", "--date-format", "%F", "1/31/1994"], ["--pick", "--", "1994-01-31"]]
+                 ["--pick-date", "--date-format", "%F", "1/31/1994"], ["--pick", "--", "1994-01-31"], ["--pick-date", " 1994-01-31 "]]
         for extra, message in environments:
             for mode in modes:
                 r = run(*mode, env=dict(self.env, **extra))

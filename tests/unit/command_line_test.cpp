@@ -81,6 +81,7 @@ TEST(CommandLine, ModesAndTheirSettings) {
         {{"--pick-date=1/31/1994"}, "pick@" + jan31 + " qt: marne"},
         {{"--pick-date", "1994-01-31"}, "pick@" + jan31 + " qt: marne"},
         {{"--pick-date", " 1/31/1994 "}, "pick@" + jan31 + " qt: marne"},
+        {{"--pick-date", " 1994-01-31\t"}, "pick@" + jan31 + " qt: marne"},
         {{"--pick-date", "--date-format", "%F", "--timeout", "60", "--attach", "0x3a00007"},
          "pick format=%F timeout=60 attach=60817415 qt: marne"},
         {{"--pick-date", "--date-format=%F", "--timeout=1", "--attach=60817415"},
@@ -162,12 +163,12 @@ TEST(CommandLine, WrongCommandLinesSayWhatIsWrong) {
         {{"-style"}, "option '-style' needs a value"},
         {{"--bogus\x07\\"}, "unknown option '--bogus\\x07\\\\'"},
         // A DATE that is no date is told without the pointer to --help.
-        {{"--pick-date", "2/30/1994"}, "not a date: 2/30/1994", false},
-        {{"--pick-date", "-1/1/2020"}, "not a date: -1/1/2020", false},
-        {{"--pick-date=-1/1/2020"}, "not a date: -1/1/2020", false},
-        {{"--pick-date", "2021-02-29"}, "not a date: 2021-02-29", false},
-        {{"--pick-date", "1994-1-31"}, "not a date: 1994-1-31", false},
-        {{"--pick-date", "1\x1b[2J/1/2020"}, "not a date: 1\\x1b[2J/1/2020", false},
+        {{"--pick-date", "2/30/1994"}, "not a date: '2/30/1994'", false},
+        {{"--pick-date", "-1/1/2020"}, "not a date: '-1/1/2020'", false},
+        {{"--pick-date=-1/1/2020"}, "not a date: '-1/1/2020'", false},
+        {{"--pick-date", "2021-02-29"}, "not a date: '2021-02-29'", false},
+        {{"--pick-date", "1994-1-31"}, "not a date: '1994-1-31'", false},
+        {{"--pick-date", "1\x1b[2J/1/2020"}, "not a date: '1\\x1b[2J/1/2020'", false},
     };
     for (const Case& c : cases) {
         Argv argv(c.args);
