@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/command_line.h"
 
+#include "cli/date_format.h"
 #include "runtime/ascii.h"
 #include "runtime/builtins.h"
 #include "runtime/exit_status.h"
@@ -236,7 +237,7 @@ std::optional<std::string> take(int code, const char* value, Options& o) {
     case DateFormat:
         o.dateFormat = value;
         o.dateFormatGiven = true;
-        return std::nullopt;
+        return checkDateFormat(value);
     case Timeout:
         if (const auto seconds = readSeconds(value)) {
             o.timeout = *seconds;

@@ -140,6 +140,8 @@ class CommandLine(unittest.TestCase):
             (["-foo"], "unknown option '-foo'"),
             (["--clock", "-style"], "option '-style' needs a value"),
             (["--", "--clock"], "unexpected argument '--clock'"),
+            (["--pick-date", "--date-format", "%2147483647Y"],
+             "option '--date-format' allows field widths up to 1024, not '%2147483647Y'"),
             (["--pick-date", "--timeout"], "option '--timeout' needs " + SECONDS),
             (["--pick-date", "--timeout", "0"], "option '--timeout' needs %s, not '0'" % SECONDS),
             (["--pick-date", "--timeout", "-5"], "option '--timeout' needs %s, not '-5'" % SECONDS),

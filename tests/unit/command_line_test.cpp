@@ -161,6 +161,8 @@ TEST(CommandLine, WrongCommandLinesSayWhatIsWrong) {
         {{"--pick-date", "--screenshot", "d"},
          "options '--pick-date' and '--screenshot' exclude each other"},
         {{"-style"}, "option '-style' needs a value"},
+        {{"--pick-date", "--date-format", "%F %2147483647Y"},
+         "option '--date-format' allows field widths up to 1024, not '%2147483647Y'"},
         {{"--bogus\x07\\"}, "unknown option '--bogus\\x07\\\\'"},
         // A DATE that is no date is told without the pointer to --help.
         {{"--pick-date", "2/30/1994"}, "not a date: '2/30/1994'", false},

@@ -44,6 +44,13 @@ TEST_F(StrftimeDate, FormatsTheDatePart) {
         {1994, 2, 28, "", ""},
         {1994, 2, 28, "%%", "%"},
         {100, 1, 1, "%-m/%-d/%Y", "1/1/100"},
+        // ISO 8601's four-digit year, which --pick-date reads back.
+        {100, 1, 1, "%F", "0100-01-01"},
+        {999, 12, 31, "%F", "0999-12-31"},
+        {999, 12, 31, "[%F|%F]", "[0999-12-31|0999-12-31]"},
+        {1994, 2, 28, "%F", "1994-02-28"},
+        {1994, 2, 28, "%%F", "%F"},
+        {999, 12, 31, "%Y", "999"},
         {9999, 12, 31, "%d.%m.%Y", "31.12.9999"},
         {1994, 2, 28, "%H:%M", "00:00"},
     };
@@ -62,7 +69,7 @@ TEST_F(StrftimeDate, ALongResultIsWhole) {
     const std::string result = cli::strftimeDate(date(1994, 1, 31), format);
     EXPECT_EQ(result.size(), text.size());
     EXPECT_TRUE(result == text);
-    EXPECT_EQ(cli::strftimeDate(date(1994, 1, 31), "%1000000A").size(), 1000000u);
+    EXPECT_EQ(cli::strftimeDate(date(1994, 1, 31), "%1024A").size(), 1024u);
 }
 
 // The time fields are those of the day's first moment in the local zone, as
@@ -88,6 +95,17 @@ TEST_F(StrftimeDate, TimeFieldsAreTheLocalStartOfTheDay) {
         // A day the zone skipped altogether keeps its date, at midnight of the
         // offset it would have had.
         {"Pacific/Apia", 2011, 12, 30, "2011-12-30 00:00:00 -10 -1000 1325239200 Fri 364"},
+        {"Pacific/Kiritimati", 1994, 12, 31, "1994-12-31 00:00:00 -10 -1000 788868000 Sat 365"},
+        // Midnight skipped by a change of standard offset: the day starts
+        // when the new offset does.
+        {"Asia/Kathmandu", 1986, 1, 1, "1986-01-01 00:15:00 +0545 +0545 504901800 Wed 001"},
+        {"Asia/Kolkata", 1906, 1, 1, "1906-01-01 00:08:50 IST +0530 -2019705670 Mon 001"},
+        {"America/Caracas", 1965, 1, 1, "1965-01-01 00:30:00 -04 -0400 -157750200 Fri 001"},
+        {"Asia/Pyongyang", 1912, 1, 1, "1912-01-01 00:30:00 JST +0900 -1830414600 Mon 001"},
+        {"Africa/Monrovia", 1972, 1, 7, "1972-01-07 00:44:30 GMT +0000 63593070 Fri 007"},
+        {"Asia/Dhaka", 1941, 10, 1, "1941-10-01 00:36:40 +0630 +0630 -891582800 Wed 274"},
+        {"America/Santiago", 1918, 9, 10, "1918-09-10 00:42:45 -04 -0400 -1619205435 Tue 253"},
+        {"Europe/Amsterdam", 1937, 7, 1, "1937-07-01 00:00:28 +0120 +0120 -1025745572 Thu 182"},
     };
     const char* saved = std::getenv("TZ");
     const std::string before = saved ? saved : "";
@@ -102,6 +120,36 @@ TEST_F(StrftimeDate, TimeFieldsAreTheLocalStartOfTheDay) {
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+// Field widths pad a field; one past a line's worth is a mistake, told
+// before the picker opens, not a request for gigabytes.
+TEST(DateFormat, WidthsAreBounded) {
+    struct Case {
+        const char* format;
+        const char* wrong; // empty when the format is fine
+    };
+    const Case cases[] = {
+        {"%F", ""},
+        {"%1024A", ""},
+        {"%_1024d %-01024m %^#1024B %01024Ey", ""},
+        {"%%2147483647Y", ""},
+        {"100%", ""},
+        {"%1025A", "%1025A"},
+        {"x %2147483647Y", "%2147483647Y"},
+        {"%_99999999999999999999d", "%_99999999999999999999d"},
+        {"%d %0001025Ey", "%0001025Ey"},
+    };
+    for (const Case& c : cases) {
+        const auto wrong = cli::checkDateFormat(c.format);
+        if (*c.wrong)
+            EXPECT_EQ(wrong,
+                      std::string("option '--date-format' allows field widths up to 1024, not '") +
+                          c.wrong + "'")
+                << c.format;
+        else
+            EXPECT_EQ(wrong, std::nullopt) << c.format;
+    }
 }
 
 } // namespace
