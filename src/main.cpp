@@ -9,6 +9,7 @@
 #include "pick_date.h"
 #include "platform/forms/display.h"
 #include "platform/forms/engine.h"
+#include "platform/forms/qt_messages.h"
 #include "runtime/end_signals.h"
 #include "runtime/exit_status.h"
 #include "runtime/messages.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     if (!o.screenshot)
         sys::blockEndSignals();
     int qtArgc = int(o.qtArgs.size()) - 1;
+    qt_messages::install();
     display::watchConnecting(qtArgc, o.qtArgs.data());
     QApplication app(qtArgc, o.qtArgs.data());
     display::watchConnection();

@@ -12,15 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-
 int screenshots(const std::string& dirName) {
-    // The offscreen platform says for every window that it cannot raise it.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-        if (type != QtDebugMsg && !m.contains("does not support raise") &&
-            !m.contains("does not support propagateSizeHints"))
-            std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
-    });
     // A text caret that does not blink is in every picture, however long they take.
     QApplication::setCursorFlashTime(0);
     QDir dir(QString::fromStdString(dirName));
@@ -32,8 +24,8 @@ int screenshots(const std::string& dirName) {
         std::string path =
             QFile::encodeName(dir.filePath(QString::fromStdString(e.name) + ".png")).toStdString();
         if (auto error = forms::screenshot(e.load(), path)) {
-            std::fprintf(stderr, "marne: cannot write %s: %s\n", messages::printable(path).c_str(),
-                         error->c_str());
+            cli::say("cannot write " + messages::printable(path) + ": " +
+                     messages::printable(*error));
             rc = exit_status::CannotWrite;
         }
     }

@@ -218,6 +218,24 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr),
                          (STATUSES["cannot write"], "marne: cannot write the date: Bad file descriptor\n"))
 
+    def test_qt_says_its_words_as_marne_lines_with_nothing_obeyed(self):
+        out = os.path.join(self.tmp, "shots")
+        env = dict(self.env)
+        # A headless run has no runtime directory; Qt manages without one.
+        del env["XDG_RUNTIME_DIR"]
+        r = run("--screenshot", out, env=env)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        bad = "\x1b]2;X\x07"
+        for args, extra in ((["-style", bad], {}), ([], {"QT_STYLE_OVERRIDE": bad})):
+            r = run(*args, "--screenshot", out, env=dict(env, **extra))
+            self.assertEqual(r.returncode, 0, (args, r.stderr))
+            lines = r.stderr.splitlines()
+            self.assertGreater(len(lines), 0, args)
+            for line in lines:
+                self.assertTrue(line.startswith("marne: "), (args, line))
+                self.assertFalse(any(ord(c) < 0x20 or ord(c) == 0x7F for c in line), (args, line))
+            self.assertIn(r"'\x1b]2;X\x07'", r.stderr, args)
+
     def test_screenshot_renders_every_window_and_writes_no_setting(self):
         out = os.path.join(self.tmp, "shots", "nested")
         r = run("--screenshot", out, env=self.env)

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/forms/qt_messages.h"
+
+#include "runtime/messages.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace qt_messages {
+
+namespace {
+
+bool quiet(const QString& text) {
+    return text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
+           text.contains(QLatin1String("does not support raise")) ||
+           text.contains(QLatin1String("does not support propagateSizeHints"));
+}
+
+void tell(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (quiet(text))
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    std::string out;
+    std::string_view rest(utf8.constData(), std::size_t(utf8.size()));
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (!line.empty())
+            out += "marne: " + messages::printable(line) + "\n";
+    }
+    // One write a message, so that lines of two threads never interleave.
+    std::fputs(out.c_str(), stderr);
+}
+
+} // namespace
+
+void install() {
+    qInstallMessageHandler(tell);
+}
+
+} // namespace qt_messages
