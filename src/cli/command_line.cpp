@@ -424,7 +424,12 @@ const char* usage() {
 }
 
 std::string versionText(const char* version) {
-    return std::string("marne ") + version + "\n";
+    return std::string("marne ") + version +
+           "\n"
+           "Copyright (C) 2026 the Marne developers\n"
+           "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 } // namespace cli

@@ -108,7 +108,14 @@ class CommandLine(unittest.TestCase):
         self.assertIn("Ctrl with a right-button release on it closes it", text)
         r = run("--version", env=self.env)
         self.assertEqual(r.returncode, 0)
-        self.assertRegex(r.stdout, r"^marne \d+\.\d+")
+        # The version, the copyright and the licence, as GNU programs print them.
+        lines = r.stdout.splitlines()
+        self.assertRegex(lines[0], r"^marne \d+\.\d+")
+        self.assertRegex(lines[1], r"^Copyright \(C\) 20\d\d the Marne developers$")
+        self.assertEqual(lines[2:], [
+            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
+            "This is free software: you are free to change and redistribute it.",
+            "There is NO WARRANTY, to the extent permitted by law."])
 
     def test_help_and_version_not_written_are_an_error(self):
         for option, text in (("--help", "the help"), ("--version", "the version")):

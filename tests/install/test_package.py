@@ -116,7 +116,7 @@ class InstalledPackage(unittest.TestCase):
         self.assertTrue(os.access(self.binary, os.X_OK), self.binary)
         r = run([self.binary, "--version"])
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout.strip(), "marne " + VERSION)
+        self.assertEqual(r.stdout.splitlines()[0], "marne " + VERSION)
 
     def test_installed_binary_renders_every_window_without_writing_settings(self):
         config = os.path.join(self.tmp, "config")
