@@ -12,6 +12,7 @@
 #include "platform/forms/qt_messages.h"
 #include "runtime/end_signals.h"
 #include "runtime/exit_status.h"
+#include "runtime/limits.h"
 #include "runtime/messages.h"
 #include "screenshots.h"
 
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #ifndef MARNE_VERSION
@@ -82,6 +84,14 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
 
+    // Qt and GLib meet a refused file with a trap or a wait without end.
+    if (!sys::canOpenFiles(o.screenshot ? sys::OffscreenFilesNeeded : sys::FilesNeeded)) {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        cli::say("cannot open enough files: the limit of open files (" +
+                 std::to_string(files.rlim_cur) + ") is too low");
+        return exit_status::Refused;
+    }
     // Before the first thread starts: every thread inherits the blocked signals.
     if (!o.screenshot)
         sys::blockEndSignals();
@@ -115,6 +125,11 @@ int main(int argc, char** argv) {
     sys::EndSignals endSignals(
         {.askToEnd = forms::terminateSoon,
          .exitStatus = o.pickDate ? exit_status::Cancelled : exit_status::Success});
+    if (const int error = endSignals.startError()) {
+        cli::say(std::string("cannot start a thread: ") + std::strerror(error));
+        forms::shutdown();
+        return exit_status::Refused;
+    }
     if (o.pickDate)
         return pickDate(o);
 

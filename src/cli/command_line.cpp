@@ -72,6 +72,8 @@ Exit status:
   4  --pick-date could not write the date, --screenshot a picture, or
      --help or --version their text
   5  --pick-date --timeout ran out with nothing accepted
+  6  the system refused a resource: a thread could not start, or too few
+     open files are allowed ("marne: cannot start a thread ...")
 )usage";
 
 std::string inQuotes(std::string_view s) {

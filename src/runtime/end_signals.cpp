@@ -68,10 +68,13 @@ void blockEndSignals() {
 EndSignals::EndSignals(Plan plan) : plan_(std::move(plan)) {
     signals_ = ::signalfd(-1, &taken(), SFD_CLOEXEC);
     stop_ = ::eventfd(0, EFD_CLOEXEC);
+    if (signals_ < 0 || stop_ < 0)
+        startError_ = errno;
     try {
         if (signals_ >= 0 && stop_ >= 0)
             thread_ = std::thread([this] { wait(); });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+        startError_ = e.code().value();
     }
     // Without the thread the signals must not stay blocked: they end the
     // program the default way instead of not at all.
@@ -125,6 +128,10 @@ void EndSignals::wait() {
 }
 
 void EndSignals::endWithoutTheLoop() {
+    endWithLastWords(plan_.exitStatus);
+}
+
+void endWithLastWords(int status) {
     // A save that is running writes what the last words would: it is let
     // finish, since cutting it short would lose it.
     lastWordsBegun = true;
@@ -141,7 +148,7 @@ void EndSignals::endWithoutTheLoop() {
         }
     }
     // The saving lock stays held: no save starts while the process goes.
-    ::_exit(plan_.exitStatus);
+    ::_exit(status);
 }
 
 void keepLastWords(std::function<void()> words) {

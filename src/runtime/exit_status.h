@@ -10,5 +10,6 @@ inline constexpr int CommandLine = 2; // a wrong command line, or a DATE that is
 inline constexpr int NoDisplay = 3;   // no display could be opened, or it went away
 inline constexpr int CannotWrite = 4; // the picked date, a picture, the help or version not written
 inline constexpr int TimedOut = 5;    // --pick-date --timeout ran out with nothing accepted
+inline constexpr int Refused = 6;     // the system refused a resource (threads, open files)
 
 } // namespace exit_status

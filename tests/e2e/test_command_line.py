@@ -15,7 +15,8 @@ import zlib
 
 from harness import BINARY
 
-STATUSES = {"cancelled": 1, "command line": 2, "no display": 3, "cannot write": 4, "timed out": 5}
+STATUSES = {"cancelled": 1, "command line": 2, "no display": 3, "cannot write": 4, "timed out": 5,
+            "refused": 6}
 SECONDS = "a whole number of seconds from 1 to 2147483647"
 WINDOW = "an X window id, decimal or 0x hexadecimal"
 

@@ -209,7 +209,7 @@ class InstalledPackage(unittest.TestCase):
         for word in ("MARNE_CONFIG_DIR", "XDG_CONFIG_HOME", "~/.config/marne", "CLOCK.INI",
                      "EXIT STATUS"):
             self.assertIn(word, page)
-        for status in ("0", "1", "2", "3", "4", "5"):
+        for status in ("0", "1", "2", "3", "4", "5", "6"):
             self.assertIsNotNone(re.search(r"^ {7}" + status + r"\s+\S", page, re.M),
                                  f"exit status {status} is not explained")
         # How the borderless clock is used, and the [Options] values it writes.

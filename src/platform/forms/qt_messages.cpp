@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/qt_messages.h"
 
+#include "runtime/end_signals.h"
+#include "runtime/exit_status.h"
 #include "runtime/messages.h"
 
 #include <QByteArray>
@@ -21,9 +23,24 @@ bool quiet(const QString& text) {
            text.contains(QLatin1String("does not support propagateSizeHints"));
 }
 
+const QLatin1String threadRefused("QThread::start: Thread creation error");
+
 void tell(QtMsgType, const QMessageLogContext&, const QString& text) {
     if (quiet(text))
         return;
+    if (endsTheProgram(text)) {
+        // "QThread::start: Thread creation error (Resource temporarily unavailable)"
+        QString why = text.mid(threadRefused.size()).trimmed();
+        if (why.startsWith('(') && why.endsWith(')'))
+            why = why.mid(1, why.size() - 2);
+        const QByteArray utf8 = why.toUtf8();
+        const std::string line = "marne: cannot start a thread: " +
+                                 messages::printable({utf8.constData(), std::size_t(utf8.size())}) +
+                                 "\n";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        sys::endWithLastWords(exit_status::Refused);
+    }
     const QByteArray utf8 = text.toUtf8();
     std::string out;
     std::string_view rest(utf8.constData(), std::size_t(utf8.size()));
@@ -41,6 +58,10 @@ void tell(QtMsgType, const QMessageLogContext&, const QString& text) {
 }
 
 } // namespace
+
+bool endsTheProgram(const QString& text) {
+    return text.startsWith(threadRefused);
+}
 
 void install() {
     qInstallMessageHandler(tell);

@@ -6,9 +6,16 @@
 // out: a missing XDG_RUNTIME_DIR, the offscreen platform's missing raise.
 #pragma once
 
+class QString;
+
 namespace qt_messages {
 
 // Before the QApplication is built; display::watchConnecting hands on to it.
 void install();
+
+// A message after which Qt cannot go on (a thread it could not start, which
+// it would wait for forever): telling it ends the program with the last
+// words and the status Refused. Such a message is told at once, never held.
+bool endsTheProgram(const QString& text);
 
 } // namespace qt_messages
