@@ -80,12 +80,14 @@ std::string inQuotes(std::string_view s) {
     return "'" + messages::printable(s) + "'";
 }
 
-// The options Qt's QApplication takes out of argv, and whether each takes the
-// next word (or "=VALUE") as its value. A single-dash word not listed here is
-// no option of Qt's either.
+// The options Qt's QApplication takes out of argv: whether each takes the
+// next word as its value, and whether it takes "=VALUE" instead (only -style
+// and -stylesheet do). A single-dash word not listed here is no option of
+// Qt's either.
 struct QtOption {
     const char* name;
     bool value;
+    bool equals = false;
 };
 constexpr QtOption qtOptions[] = {
     {"platform", true},
@@ -99,8 +101,8 @@ constexpr QtOption qtOptions[] = {
     {"icon", true},
     {"title", true},
     {"session", true},
-    {"style", true},
-    {"stylesheet", true},
+    {"style", true, true},
+    {"stylesheet", true, true},
     {"display", true},
     {"name", true},
     {"visual", true},
@@ -120,7 +122,7 @@ const QtOption* qtOption(std::string_view word, bool& valueAttached) {
     valueAttached = eq != std::string_view::npos;
     const std::string_view name = word.substr(0, eq);
     for (const QtOption& o : qtOptions)
-        if (name == o.name && (o.value || !valueAttached))
+        if (name == o.name && (!valueAttached || o.equals))
             return &o;
     return nullptr;
 }

@@ -146,6 +146,7 @@ class CommandLine(unittest.TestCase):
             (["stray"], "unexpected argument 'stray'"),
             # Not one of Qt's options: told without a display.
             (["-foo"], "unknown option '-foo'"),
+            (["-platform=xcb"], "unknown option '-platform=xcb'"),
             (["--clock", "-style"], "option '-style' needs a value"),
             (["--", "--clock"], "unexpected argument '--clock'"),
             (["--pick-date", "--date-format", "%2147483647Y"],
@@ -219,6 +220,13 @@ class CommandLine(unittest.TestCase):
         # Qt's offscreen platform has words of its own.
         self.assertEqual([l for l in r.stderr.splitlines() if l.startswith("marne:")],
                          ["marne: --attach: not an X display; ignored"])
+
+    def test_qt_options_reach_qt_wherever_they_stand(self):
+        # No display: only Qt's offscreen platform, named by -platform, opens the picker.
+        for args in (["-platform", "offscreen", "--pick-date", "1/31/1994", "--timeout", "1"],
+                     ["--pick", "1/31/1994", "-platform", "offscreen", "--timeout=1", "-style=Fusion"]):
+            r = run(*args, env=self.env)
+            self.assertEqual((r.returncode, r.stdout), (STATUSES["timed out"], ""), (args, r.stderr))
 
     def test_pick_date_with_standard_output_closed_asks_nothing(self):
         r = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', BINARY, "--pick-date", "1/31/1994"],

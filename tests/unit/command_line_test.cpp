@@ -130,6 +130,8 @@ TEST(CommandLine, WrongCommandLinesSayWhatIsWrong) {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--bogus=1"}, "unknown option '--bogus=1'"},
         {{"-foo"}, "unknown option '-foo'"},
+        {{"-platform=xcb"}, "unknown option '-platform=xcb'"},
+        {{"-reverse=1"}, "unknown option '-reverse=1'"},
         {{"-hx"}, "unknown option '-hx'"},
         {{"--clock=yes"}, "option '--clock' takes no value, not '--clock=yes'"},
         {{"--cl=yes"}, "option '--clock' takes no value, not '--cl=yes'"},
