@@ -25,7 +25,7 @@ bool quiet(const QString& text) {
 
 const QLatin1String threadRefused("QThread::start: Thread creation error");
 
-void tell(QtMsgType, const QMessageLogContext&, const QString& text) {
+void tell(QtMsgType, const QMessageLogContext& context, const QString& text) {
     if (quiet(text))
         return;
     if (endsTheProgram(text)) {
@@ -42,6 +42,10 @@ void tell(QtMsgType, const QMessageLogContext&, const QString& text) {
         sys::endWithLastWords(exit_status::Refused);
     }
     const QByteArray utf8 = text.toUtf8();
+    // A category names the part of Qt that speaks, as Qt's own handler says.
+    std::string category;
+    if (context.category && std::string_view(context.category) != "default")
+        category = messages::printable(context.category) + ": ";
     std::string out;
     std::string_view rest(utf8.constData(), std::size_t(utf8.size()));
     while (!rest.empty()) {
@@ -51,7 +55,7 @@ void tell(QtMsgType, const QMessageLogContext&, const QString& text) {
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
         if (!line.empty())
-            out += "marne: " + messages::printable(line) + "\n";
+            out += "marne: " + category + messages::printable(line) + "\n";
     }
     // One write a message, so that lines of two threads never interleave.
     std::fputs(out.c_str(), stderr);
