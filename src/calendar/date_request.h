@@ -9,9 +9,6 @@
 
 #include "runtime/value.h"
 
-#include <string>
-#include <string_view>
-
 // True and False as the shared flag holds them.
 inline constexpr int FlagTrue = -1;
 inline constexpr int FlagFalse = 0;
@@ -27,9 +24,3 @@ bool PickedOKIsTrue();
 // returns the accepted date as a date value, or the number False (0) when the
 // user cancelled. Throws std::invalid_argument when D reads as no date.
 runtime::Value RequestDate(const runtime::Value& D);
-
-// The day of a serial through strftime conversions ("%-m/%-d/%Y"); the time
-// fields are those of the day's first moment in the local zone (midnight, or
-// where summer time skips midnight, the end of the gap). Whole at any length;
-// throws std::bad_alloc when the result does not fit in memory.
-std::string strftimeDate(double serial, std::string_view format);

@@ -74,10 +74,13 @@ void blockEndSignals() {
 EndSignals::EndSignals(Plan plan) : plan_(std::move(plan)) {
     signals_ = ::signalfd(-1, &taken(), SFD_CLOEXEC);
     stop_ = ::eventfd(0, EFD_CLOEXEC);
+    if (signals_ < 0 || stop_ < 0)
+        startError_ = errno;
     try {
         if (signals_ >= 0 && stop_ >= 0)
             thread_ = std::thread([this] { wait(); });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+        startError_ = e.code().value();
     }
     // Without the thread the signals must not stay blocked: they end the
     // program the default way instead of not at all.
@@ -155,6 +158,11 @@ bool writeLastWords() {
     }
     // The saving lock stays held: no save starts while the process goes.
     return written;
+}
+
+void endWithLastWords(int status) {
+    writeLastWords();
+    ::_exit(status);
 }
 
 void keepLastWords(std::function<bool()> words) {

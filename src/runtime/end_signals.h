@@ -40,6 +40,9 @@ class EndSignals {
 
     // Starts the waiting thread; blockEndSignals() must have run.
     explicit EndSignals(Plan plan);
+    // Why the waiting thread could not start (an errno value), 0 when it
+    // runs. Without it the signals are left to end the program unsaid.
+    int startError() const { return startError_; }
     // The program is ending normally: the waiting thread stops.
     ~EndSignals();
     EndSignals(const EndSignals&) = delete;
@@ -50,10 +53,16 @@ class EndSignals {
     [[noreturn]] void endWithoutTheLoop();
 
     Plan plan_;
+    int startError_ = 0;
     int signals_ = -1; // signalfd
     int stop_ = -1;    // eventfd
     std::thread thread_;
 };
+
+// Writes the last words (waiting for a save that is running) and ends the
+// process with `status`: for an end that cannot wait for the windows, from
+// any thread.
+[[noreturn]] void endWithLastWords(int status);
 
 // What must be written if the program ends without its windows' handlers:
 // set by the user-interface thread whenever it changes, empty for nothing.

@@ -313,6 +313,19 @@ class PickDateTimeZone(Picker):
         self.assertEqual((rc, out), (0, expected))
 
 
+class PickDateInAStandardOffsetGap(Picker):
+    """Nepal moved from +0530 to +0545 at midnight: 1 Jan 1986 began at 00:15."""
+
+    args = ["--pick-date", "1986-01-01", "--date-format", "%F %T %z %s"]
+    environment = {"TZ": "Asia/Kathmandu"}
+
+    def test_the_day_starts_when_the_new_offset_does(self):
+        self.picker("January, 1986")
+        self.keys("Return")
+        rc, out, _ = self.result()
+        self.assertEqual((rc, out), (0, "1986-01-01 00:15:00 +0545 504901800\n"))
+
+
 class PickDateToAFullDisk(Picker):
     reason = "No space left on device"
 
@@ -355,7 +368,7 @@ class PickDateRefusesANonDate(MarneTest):
         rc = self.wait_exit()
         self.assertEqual(rc, 2)
         self.assertEqual(self.proc.stdout.read(), "")
-        self.assertEqual(self.proc.stderr.read(), "marne: not a date: 2/30/1994\n")
+        self.assertEqual(self.proc.stderr.read(), "marne: not a date: '2/30/1994'\n")
 
 
 if __name__ == "__main__":

@@ -15,7 +15,8 @@ import zlib
 
 from harness import BINARY
 
-STATUSES = {"cancelled": 1, "command line": 2, "no display": 3, "cannot write": 4, "timed out": 5}
+STATUSES = {"cancelled": 1, "command line": 2, "no display": 3, "cannot write": 4, "timed out": 5,
+            "refused": 6}
 SECONDS = "a whole number of seconds from 1 to 2147483647"
 WINDOW = "an X window id, decimal or 0x hexadecimal"
 
@@ -108,23 +109,48 @@ class CommandLine(unittest.TestCase):
         self.assertIn("Ctrl with a right-button release on it closes it", text)
         r = run("--version", env=self.env)
         self.assertEqual(r.returncode, 0)
-        self.assertRegex(r.stdout, r"^marne \d+\.\d+")
+        # The version, the copyright and the licence, as GNU programs print them.
+        lines = r.stdout.splitlines()
+        self.assertRegex(lines[0], r"^marne \d+\.\d+")
+        self.assertRegex(lines[1], r"^Copyright \(C\) 20\d\d the Marne developers$")
+        self.assertEqual(lines[2:], [
+            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
+            "This is free software: you are free to change and redistribute it.",
+            "There is NO WARRANTY, to the extent permitted by law."])
+
+    def test_help_and_version_not_written_are_an_error(self):
+        for option, text in (("--help", "the help"), ("--version", "the version")):
+            with open("/dev/full", "w") as full:
+                r = subprocess.run([BINARY, option], stdout=full, stderr=subprocess.PIPE, text=True, timeout=60,
+                                   env=self.env)
+            self.assertEqual((r.returncode, r.stderr),
+                             (STATUSES["cannot write"], "marne: cannot write %s: No space left on device\n" % text))
+            r = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', BINARY, option],
+                               capture_output=True, text=True, timeout=60, env=self.env)
+            self.assertEqual((r.returncode, r.stderr),
+                             (STATUSES["cannot write"], "marne: cannot write %s: Bad file descriptor\n" % text))
 
     def test_wrong_command_lines_exit_2_with_one_clear_line(self):
         cases = [
             (["--bogus"], "unknown option '--bogus'"),
             (["--screenshot"], "option '--screenshot' needs a directory"),
             (["--screenshot", "/proc/no/such/dir"], "cannot write screenshots to '/proc/no/such/dir'"),
-            (["--pick-date", "2/30/1994"], "not a date: 2/30/1994"),
-            (["--pick-date", "-1/1/2020"], "not a date: -1/1/2020"),
-            (["--pick-date", "2021-02-29"], "not a date: 2021-02-29"),
-            (["--pick-date", "0099-01-01"], "not a date: 0099-01-01"),
-            (["--pick-date", "1994-1-31"], "not a date: 1994-1-31"),
-            (["--pick-date", "1994-01-31 6:30 PM"], "not a date: 1994-01-31 6:30 PM"),
-            (["--pick-date=-1/1/2020"], "not a date: -1/1/2020"),
+            (["--pick-date", "2/30/1994"], "not a date: '2/30/1994'"),
+            (["--pick-date", "-1/1/2020"], "not a date: '-1/1/2020'"),
+            (["--pick-date", "2021-02-29"], "not a date: '2021-02-29'"),
+            (["--pick-date", "0099-01-01"], "not a date: '0099-01-01'"),
+            (["--pick-date", "1994-1-31"], "not a date: '1994-1-31'"),
+            (["--pick-date", "1994-01-31 6:30 PM"], "not a date: '1994-01-31 6:30 PM'"),
+            (["--pick-date=-1/1/2020"], "not a date: '-1/1/2020'"),
             (["--pick-date", "1/31/1994", "stray"], "unexpected argument 'stray'"),
-            (["--pick-date", "--date-format", "%F", "1/31/1994"], "unexpected argument '1/31/1994'"),
             (["stray"], "unexpected argument 'stray'"),
+            # Not one of Qt's options: told without a display.
+            (["-foo"], "unknown option '-foo'"),
+            (["-platform=xcb"], "unknown option '-platform=xcb'"),
+            (["--clock", "-style"], "option '-style' needs a value"),
+            (["--", "--clock"], "unexpected argument '--clock'"),
+            (["--pick-date", "--date-format", "%2147483647Y"],
+             "option '--date-format' allows field widths up to 1024, not '%2147483647Y'"),
             (["--pick-date", "--timeout"], "option '--timeout' needs " + SECONDS),
             (["--pick-date", "--timeout", "0"], "option '--timeout' needs %s, not '0'" % SECONDS),
             (["--pick-date", "--timeout", "-5"], "option '--timeout' needs %s, not '-5'" % SECONDS),
@@ -149,9 +175,9 @@ class CommandLine(unittest.TestCase):
             (["--attach", "0x1"], "option '--attach' needs '--pick-date'"),
             # Whatever a message echoes reaches the terminal with its control
             # characters written out, never obeyed.
-            (["--pick-date", "1\x1b[2J/1/2020"], r"not a date: 1\x1b[2J/1/2020"),
+            (["--pick-date", "1\x1b[2J/1/2020"], r"not a date: '1\x1b[2J/1/2020'"),
             (["--bogus\x07\t\\"], r"unknown option '--bogus\x07\x09\\'"),
-            (["--pick-date", "\u00e9t\u00e9\u009b"], "not a date: \u00e9t\u00e9\\xc2\\x9b"),
+            (["--pick-date", "\u00e9t\u00e9\u009b"], "not a date: '\u00e9t\u00e9\\xc2\\x9b'"),
         ]
         for args, message in cases:
             r = run(*args, env=self.env)
@@ -175,7 +201,8 @@ class CommandLine(unittest.TestCase):
         modes = [[], ["--clock"], ["--pick-date"], ["--pick-date", "1/31/1994", "--date-format", "%F"],
                  ["--pick-date", "1994-01-31"], ["--pick-date=0100-01-01"], ["--pick-date", "9999-12-31"],
                  ["--pick-date", "--timeout", "2147483647", "--attach", "0x3a00007"],
-                 ["--pick-date", "--timeout=1", "--attach=60817415"]]
+                 ["--pick-date", "--timeout=1", "--attach=60817415"],
+                 ["--pick-date", "--date-format", "%F", "1/31/1994"], ["--pick", "--", "1994-01-31"], ["--pick-date", " 1994-01-31 "]]
         for extra, message in environments:
             for mode in modes:
                 r = run(*mode, env=dict(self.env, **extra))
@@ -194,11 +221,36 @@ class CommandLine(unittest.TestCase):
         self.assertEqual([l for l in r.stderr.splitlines() if l.startswith("marne:")],
                          ["marne: --attach: not an X display; ignored"])
 
+    def test_qt_options_reach_qt_wherever_they_stand(self):
+        # No display: only Qt's offscreen platform, named by -platform, opens the picker.
+        for args in (["-platform", "offscreen", "--pick-date", "1/31/1994", "--timeout", "1"],
+                     ["--pick", "1/31/1994", "-platform", "offscreen", "--timeout=1", "-style=Fusion"]):
+            r = run(*args, env=self.env)
+            self.assertEqual((r.returncode, r.stdout), (STATUSES["timed out"], ""), (args, r.stderr))
+
     def test_pick_date_with_standard_output_closed_asks_nothing(self):
         r = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', BINARY, "--pick-date", "1/31/1994"],
                            capture_output=True, text=True, timeout=60, env=self.env)
         self.assertEqual((r.returncode, r.stderr),
                          (STATUSES["cannot write"], "marne: cannot write the date: Bad file descriptor\n"))
+
+    def test_qt_says_its_words_as_marne_lines_with_nothing_obeyed(self):
+        out = os.path.join(self.tmp, "shots")
+        env = dict(self.env)
+        # A headless run has no runtime directory; Qt manages without one.
+        del env["XDG_RUNTIME_DIR"]
+        r = run("--screenshot", out, env=env)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        bad = "\x1b]2;X\x07"
+        for args, extra in ((["-style", bad], {}), ([], {"QT_STYLE_OVERRIDE": bad})):
+            r = run(*args, "--screenshot", out, env=dict(env, **extra))
+            self.assertEqual(r.returncode, 0, (args, r.stderr))
+            lines = r.stderr.splitlines()
+            self.assertGreater(len(lines), 0, args)
+            for line in lines:
+                self.assertTrue(line.startswith("marne: "), (args, line))
+                self.assertFalse(any(ord(c) < 0x20 or ord(c) == 0x7F for c in line), (args, line))
+            self.assertIn(r"'\x1b]2;X\x07'", r.stderr, args)
 
     def test_screenshot_renders_every_window_and_writes_no_setting(self):
         out = os.path.join(self.tmp, "shots", "nested")

@@ -3,8 +3,8 @@
 // the ways of closing, and RequestDate's answer for each.
 #include "scripted.h"
 
-#include "calendar/date_request.h"
 #include "app/marne1.h"
+#include "calendar/date_request.h"
 #include "calendar/frm_date.h"
 #include "runtime/builtins.h"
 
@@ -12,8 +12,6 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -395,78 +393,4 @@ TEST_F(RequestTest, ATextThatIsNoDateIsRefusedBeforeThePickerOpens) {
         EXPECT_THROW(RequestDate(Value(bad)), std::invalid_argument);
         EXPECT_FALSE(isLoaded<frmDate>());
     }
-}
-
-TEST(StrftimeDate, FormatsTheDatePart) {
-    struct Case {
-        int y, m, d;
-        const char* format;
-        const char* text;
-    };
-    const Case cases[] = {
-        {1994, 2, 28, "%-m/%-d/%Y", "2/28/1994"},
-        {1994, 2, 28, "%Y-%m-%d", "1994-02-28"},
-        {1994, 2, 28, "%A %j", "Monday 059"},
-        {2000, 12, 31, "%a %j %U", "Sun 366 53"},
-        {1994, 2, 28, "", ""},
-        {1994, 2, 28, "%%", "%"},
-        {100, 1, 1, "%-m/%-d/%Y", "1/1/100"},
-        {9999, 12, 31, "%d.%m.%Y", "31.12.9999"},
-        {1994, 2, 28, "%H:%M", "00:00"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.format);
-        EXPECT_EQ(strftimeDate(*builtins::makeDateTime(c.y, c.m, c.d, 12, 0, 0), c.format), c.text);
-    }
-}
-
-TEST(StrftimeDate, ALongResultIsWhole) {
-    std::string format, text;
-    for (int i = 0; i < 43691; ++i) {
-        format += "%A";
-        text += "Monday";
-    }
-    const std::string result = strftimeDate(serialOf(1994, 1, 31), format);
-    EXPECT_EQ(result.size(), text.size());
-    EXPECT_TRUE(result == text);
-    EXPECT_EQ(strftimeDate(serialOf(1994, 1, 31), "%1000000A").size(), 1000000u);
-}
-
-// The time fields are those of the day's first moment in the local zone, as
-// `date -d YYYY-MM-DD` gives them.
-TEST(StrftimeDate, TimeFieldsAreTheLocalStartOfTheDay) {
-    struct Case {
-        const char* zone;
-        int y, m, d;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"UTC", 2020, 7, 4, "2020-07-04 00:00:00 UTC +0000 1593820800 Sat 186"},
-        {"America/New_York", 2020, 7, 4, "2020-07-04 00:00:00 EDT -0400 1593835200 Sat 186"},
-        {"America/New_York", 2020, 1, 15, "2020-01-15 00:00:00 EST -0500 1579064400 Wed 015"},
-        {"America/St_Johns", 2020, 7, 4, "2020-07-04 00:00:00 NDT -0230 1593829800 Sat 186"},
-        {"Australia/Lord_Howe", 2020, 7, 4, "2020-07-04 00:00:00 +1030 +1030 1593783000 Sat 186"},
-        {"Asia/Beirut", 2018, 11, 4, "2018-11-04 00:00:00 EET +0200 1541282400 Sun 308"},
-        {"Europe/Berlin", 1600, 2, 29, "1600-02-29 00:00:00 LMT +0053 -11671001608 Tue 060"},
-        {"America/New_York", 9999, 12, 31, "9999-12-31 00:00:00 EST -0500 253402232400 Fri 365"},
-        // Midnight skipped by a change to summer time: the day starts at 01:00.
-        {"America/Sao_Paulo", 2018, 11, 4, "2018-11-04 01:00:00 -02 -0200 1541300400 Sun 308"},
-        {"Asia/Beirut", 2020, 3, 29, "2020-03-29 01:00:00 EEST +0300 1585432800 Sun 089"},
-        // A day the zone skipped altogether keeps its date, at midnight of the
-        // offset it would have had.
-        {"Pacific/Apia", 2011, 12, 30, "2011-12-30 00:00:00 -10 -1000 1325239200 Fri 364"},
-    };
-    const char* saved = std::getenv("TZ");
-    const std::string before = saved ? saved : "";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.zone);
-        ::setenv("TZ", c.zone, 1);
-        ::tzset();
-        EXPECT_EQ(strftimeDate(serialOf(c.y, c.m, c.d), "%F %T %Z %z %s %a %j"), c.text);
-    }
-    if (saved)
-        ::setenv("TZ", before.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }

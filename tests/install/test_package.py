@@ -146,7 +146,7 @@ class InstalledPackage(unittest.TestCase):
         self.assertTrue(os.access(self.binary, os.X_OK), self.binary)
         r = run([self.binary, "--version"])
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout.strip(), "marne " + VERSION)
+        self.assertEqual(r.stdout.splitlines()[0], "marne " + VERSION)
 
     def test_installed_binary_renders_every_window_without_writing_settings(self):
         config = os.path.join(self.tmp, "config")
@@ -333,7 +333,7 @@ class InstalledPackage(unittest.TestCase):
         for word in ("MARNE_CONFIG_DIR", "XDG_CONFIG_HOME", "~/.config/marne", "CLOCK.INI",
                      "EXIT STATUS", "SEE ALSO"):
             self.assertIn(word, page)
-        for status in ("0", "1", "2", "3", "4", "5"):
+        for status in ("0", "1", "2", "3", "4", "5", "6"):
             self.assertIsNotNone(re.search(r"^ {7}" + status + r"\s+\S", page, re.M),
                                  f"exit status {status} is not explained")
         # How the borderless clock is used, and the [Options] values it writes.

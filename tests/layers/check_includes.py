@@ -12,7 +12,7 @@ src = root / "src"
 
 # Headers of the forms engine that window modules may use; the rest of
 # platform/forms/ is the engine's own (display.h and screenshot.h are for
-# main.cpp, testing.h for the window tests).
+# the program, testing.h for the window tests).
 PUBLIC_ENGINE = {"controls.h", "dialogs.h", "engine.h", "folder_hold.h", "form.h",
                  "layout.h", "system.h"}
 WINDOW_MODULES = ("app", "calc", "clock", "calendar")
@@ -28,7 +28,9 @@ def layer(path):
         return ("core", rel[0]) if len(rel) > 2 and rel[1] == "core" else ("window module", rel[0])
     if rel[:2] == ("platform", "forms"):
         return ("public engine" if rel[-1] in PUBLIC_ENGINE else "engine"), None
-    return "program", None  # main.cpp and its headers
+    if rel[0] == "cli":
+        return "command line", None
+    return "program", None  # main.cpp and the modes beside it
 
 
 def faults(path):
@@ -38,9 +40,9 @@ def faults(path):
         if included.startswith("<"):
             if QT_OR_X.fullmatch(included) and kind not in ("engine", "program"):
                 yield f"a {kind} file includes {included}"
-            elif QT_OR_X.fullmatch(included) and kind == "program" and path.name != "main.cpp":
-                yield f"only main.cpp of the program includes {included}"
             continue
+        if kind == "command line" and not name.startswith(("runtime/", "cli/")):
+            yield f"the command line includes {included}"
         if kind == "runtime" and not name.startswith("runtime/"):
             yield f"the runtime includes {included}"
         if kind == "core" and not (name.startswith("runtime/") or name.startswith(f"{module}/core/")):

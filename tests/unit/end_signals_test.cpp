@@ -7,11 +7,13 @@
 #include "runtime/exit_status.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -160,6 +162,53 @@ TEST_F(EndSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
                 (sigismember(&blocked, SIGINT) ? 4 : 0) + (sigismember(&blocked, SIGQUIT) ? 8 : 0));
         },
         testing::ExitedWithCode(2 + 4 + 8), "");
+}
+
+// An end that cannot wait for the windows (Qt refused a thread) writes the
+// last words from the calling thread and exits with the status it names.
+TEST_F(EndSignalsTest, AnEndWithLastWordsWritesThemAndExits) {
+    EXPECT_EXIT(
+        {
+            sys::keepLastWords([] { say("last words\n"); });
+            sys::endWithLastWords(exit_status::Refused);
+        },
+        testing::ExitedWithCode(exit_status::Refused), "^last words\n$");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitized = true;
+#else
+constexpr bool addressSanitized = false;
+#endif
+
+// Limits the address space to a megabyte more than is mapped now: less than
+// a thread's stack.
+bool leaveAMegabyte() {
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t size = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (1 << 20);
+    const rlimit limit{size, size};
+    return pages > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Without address space for the waiting thread's stack, the thread cannot
+// start, and the program hears why instead of trusting a thread that is not.
+TEST_F(EndSignalsTest, AWaitingThreadThatCannotStartSaysWhy) {
+    if (addressSanitized)
+        GTEST_SKIP() << "the address sanitizer reserves the address space this limit takes away";
+    EXPECT_EXIT(
+        {
+            sys::blockEndSignals();
+            if (!leaveAMegabyte())
+                std::_Exit(100);
+            sys::EndSignals ending(plan(5, 20ms));
+            std::_Exit(ending.startError() == EAGAIN ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/display.h"
+#include "platform/forms/qt_messages.h"
 #include "platform/forms/x11.h"
 
 #include "runtime/end_signals.h"
@@ -126,7 +127,7 @@ void exitIfLost() {
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (connecting) {
+        if (connecting && !qt_messages::endsTheProgram(text)) {
             if (type == QtFatalMsg)
                 sayAndExit(openFailure);
             held.push_back({type, context.file ? context.file : "",
