@@ -169,7 +169,10 @@ TEST_F(EndSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
 TEST_F(EndSignalsTest, AnEndWithLastWordsWritesThemAndExits) {
     EXPECT_EXIT(
         {
-            sys::keepLastWords([] { say("last words\n"); });
+            sys::keepLastWords([] {
+                say("last words\n");
+                return true;
+            });
             sys::endWithLastWords(exit_status::Refused);
         },
         testing::ExitedWithCode(exit_status::Refused), "^last words\n$");
