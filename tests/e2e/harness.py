@@ -5,13 +5,17 @@ xwininfo and xprop tell geometry and stacking. Each test gets its own display
 and settings folder and removes them when it ends.
 
 MARNE_E2E_WM names the window manager started on the display before marne:
-empty for a bare X server, or "openbox". Under a manager a window's position
-and size are its frame's (frame()), stacking is the manager's
-(_NET_CLIENT_LIST_STACKING), and measuring waits until the frame is there."""
+empty for a bare X server, or one of WindowManager.COMMANDS. A manager runs
+inside dbus-run-session, as on a desktop, and marne joins that session bus.
+Under a manager a window's position and size are its frame's (frame()),
+stacking is the manager's (_NET_CLIENT_LIST_STACKING), and measuring waits
+until the frame is there. MARNE_E2E_SCALE, when set, is marne's
+QT_SCALE_FACTOR."""
 
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -70,21 +74,46 @@ def read_property(display, name, wid=None):
     return m.group(1).strip()
 
 
+# i3 without a configuration of its own would start its set-up wizard.
+I3_CONFIG = """# i3 config file (v4)
+font pango:monospace 8
+"""
+
+
 class WindowManager:
     """A window manager on the display, in a home of its own: as installed,
-    whatever the user running the tests has configured."""
+    whatever the user running the tests has configured, inside a session bus
+    of its own (self.bus is its address)."""
 
-    COMMANDS = {"openbox": ["openbox", "--sm-disable"]}
+    COMMANDS = {
+        "openbox": ["openbox", "--sm-disable"],
+        "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+        "icewm": ["icewm"],
+        "fluxbox": ["fluxbox"],
+        "metacity": ["metacity"],
+        "i3": ["i3", "-c", "{home}/i3.config"],
+    }
 
     def __init__(self, name, display):
         if name not in self.COMMANDS:
             raise RuntimeError("unknown window manager %r (MARNE_E2E_WM)" % name)
         self.name = name
         self.home = tempfile.mkdtemp(prefix="marne-e2e-wm-")
+        with open(os.path.join(self.home, "i3.config"), "w") as f:
+            f.write(I3_CONFIG)
         env = dict(display.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_CACHE_HOME=os.path.join(self.home, "cache"), XDG_DATA_HOME=os.path.join(self.home, "data"))
-        self.proc = subprocess.Popen(self.COMMANDS[name], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        command = [a.format(home=self.home) for a in self.COMMANDS[name]]
+        # The session's address comes back through a pipe before the manager starts.
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["dbus-run-session", "--", "sh", "-c", 'echo "$DBUS_SESSION_BUS_ADDRESS" >&%d; exec "$@"' % w,
+             "sh"] + command,
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            pass_fds=(w,), start_new_session=True)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.bus = f.readline().strip()
         # Up once it names its check window on the root, as EWMH says.
         deadline = time.monotonic() + STARTUP_TIMEOUT
         while True:
@@ -132,13 +161,17 @@ class WindowManager:
             conn.close()
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait(timeout=10)
+        # The manager, its helpers (panels, bars) and the bus: one process group.
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.proc.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.proc.wait(timeout=10)
+                break
+            except subprocess.TimeoutExpired:
+                continue
         shutil.rmtree(self.home, ignore_errors=True)
 
 
@@ -166,6 +199,8 @@ class MarneTest(unittest.TestCase):
         self.runtime = tempfile.mkdtemp(prefix="marne-run-")
         self.env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb",
                         XDG_RUNTIME_DIR=self.runtime)
+        if self.manager:
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self.manager.bus
         self.serving = []
         try:
             self.env.update(self.services())
@@ -252,9 +287,9 @@ class MarneTest(unittest.TestCase):
         """The id of the visible window whose title is caption."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(caption), check=False)
-            if out:
-                return int(out.split()[0])
+            shown = self.marne_windows(caption)
+            if shown:
+                return shown[0]
             if self.proc.poll() is not None:
                 self.fail("marne exited with %s before %r appeared" % (self.proc.returncode, caption))
             time.sleep(0.05)
@@ -262,7 +297,12 @@ class MarneTest(unittest.TestCase):
 
     def visible(self, caption):
         """Whether a window titled caption is shown."""
-        return bool(self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(caption), check=False))
+        return bool(self.marne_windows(caption))
+
+    def marne_windows(self, caption):
+        """The shown windows titled caption whose WM_CLASS is marne's."""
+        out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(caption), check=False)
+        return [int(w) for w in out.split() if '"marne"' in (self.property(int(w), "WM_CLASS") or "")]
 
     def geometry(self, wid):
         """The client area: absolute x, y and its width, height (pixels)."""
