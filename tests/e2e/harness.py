@@ -74,9 +74,12 @@ def read_property(display, name, wid=None):
     return m.group(1).strip()
 
 
-# i3 without a configuration of its own would start its set-up wizard.
+# i3 without a configuration of its own would start its set-up wizard. It has
+# no "above" state: the README's rule floats marne's windows, and floating
+# windows stay above tiled ones.
 I3_CONFIG = """# i3 config file (v4)
 font pango:monospace 8
+for_window [class="^marne$"] floating enable
 """
 
 
@@ -314,23 +317,31 @@ class MarneTest(unittest.TestCase):
         """A window property as xprop prints its value, or None."""
         return read_property(self.display, name, wid)
 
+    def manager_supports(self, atom):
+        """Whether the manager lists atom in the root's _NET_SUPPORTED."""
+        return bool(self.wm) and atom in (read_property(self.display, "_NET_SUPPORTED") or "")
+
     def framed(self, wid):
-        """Whether the manager has put its frame round the window (reparented
-        it and said how wide the frame is); always so on a bare server."""
+        """Whether the manager has taken the window (WM_STATE) and said how
+        wide its frame is; always so on a bare server. Metacity puts no frame
+        round an undecorated window and i3 tells no frame's extents: the
+        frame is then none, as marne sees it too."""
         if not self.wm:
             return True
-        tree = self.x("xwininfo", "-children", "-id", str(wid), check=False)
-        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
-        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
-        return bool(parent and root and parent.group(1) != root.group(1)
-                    and self.property(wid, "_NET_FRAME_EXTENTS"))
+        if self.property(wid, "WM_STATE") is None:
+            return False
+        if self.property(wid, "_NET_FRAME_EXTENTS") or not self.manager_supports("_NET_FRAME_EXTENTS"):
+            return True
+        motif = [int(v, 16) for v in (self.property(wid, "_MOTIF_WM_HINTS") or "0").split(",")]
+        return len(motif) >= 3 and motif[0] & 2 and motif[2] == 0
 
     def extents(self, wid):
         """The frame's left, right, top, bottom widths (pixels), once framed."""
         if not self.wm:
             return 0, 0, 0, 0
         self.until(lambda: self.framed(wid), message="the frame of window %d" % wid)
-        return tuple(int(v) for v in self.property(wid, "_NET_FRAME_EXTENTS").split(","))
+        told = self.property(wid, "_NET_FRAME_EXTENTS")
+        return tuple(int(v) for v in told.split(",")) if told else (0, 0, 0, 0)
 
     def frame(self, wid):
         """The window's outer rectangle x, y, width, height (pixels): its

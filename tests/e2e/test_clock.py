@@ -186,8 +186,7 @@ class DeskClockHints(ClockTest):
         managed = bool(self.wm)
         if managed:
             # The manager rewrites the state with what it honours once it has taken the window.
-            self.until(lambda: self.property(strip, "_NET_FRAME_EXTENTS"), message="openbox to manage the strip")
-            self.assertEqual(self.property(strip, "_NET_FRAME_EXTENTS"), "0, 0, 0, 0")
+            self.assertEqual(self.extents(strip), (0, 0, 0, 0))
         state = self.property(strip, "_NET_WM_STATE") or ""
         for atom in ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"]:
             self.assertIn(atom, state)

@@ -123,6 +123,10 @@ std::optional<QMargins> requestExtents(xcb_connection_t* c, xcb_window_t root, x
 }
 
 QMargins learnExtents(xcb_connection_t* c, FormWindow& w) {
+    // A window with no frame has none, whatever a manager answers for it
+    // (xfwm4 and IceWM answer with a titled frame before they see the hints).
+    if (!w.titleBar.framed)
+        return QMargins();
     const auto id = static_cast<xcb_window_t>(w.winId()); // the manager measures a real window
     describeTitleBar(w); // and the frame it draws follows the hints
     if (auto m = readExtents(c, id))
@@ -134,7 +138,7 @@ QMargins learnExtents(xcb_connection_t* c, FormWindow& w) {
         if (auto m = requestExtents(c, root, id))
             return *m;
     // Placed as the last frame seen; corrected when the frame arrives.
-    return w.titleBar.framed ? lastTitledFrame().value_or(QMargins()) : QMargins();
+    return lastTitledFrame().value_or(QMargins());
 }
 
 FormWindow* formWindowOf(xcb_window_t id) {
@@ -158,7 +162,7 @@ class Watch final : public QAbstractNativeEventFilter {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
             if (p->atom != atoms(c).frameExtents || p->state != XCB_PROPERTY_NEW_VALUE)
                 break;
-            if (FormWindow* w = formWindowOf(p->window))
+            if (FormWindow* w = formWindowOf(p->window); w && w->titleBar.framed)
                 if (auto m = readExtents(c, p->window))
                     setExtents(*w, *m);
             break;
