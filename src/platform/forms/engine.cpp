@@ -425,7 +425,9 @@ void Engine::restack() {
     // modal windows (the engine's, message and input boxes) above those, the
     // one that has the input last. While a modal window is open the topmost
     // ones stay where they are, so that they never cover it, not even for a
-    // moment.
+    // moment. Under a manager the topmost windows are its to keep up: a raise
+    // asked for there makes some (xfwm4) hand the focus to the raised window,
+    // away from the window the user just clicked.
     if (restacking_)
         return;
     restacking_ = true;
@@ -436,7 +438,7 @@ void Engine::restack() {
             modal.push_back(t);
     if (innermost && innermost->isVisible())
         modal.push_back(innermost);
-    if (modal.empty()) {
+    if (modal.empty() && !windowManagerRunning()) {
         for (auto& p : topmost_)
             if (p && p->isVisible())
                 p->raise();

@@ -57,6 +57,13 @@ struct Atoms {
     xcb_atom_t supportingCheck, supported, frameExtents, requestFrameExtents, motifHints;
 };
 
+// Whether a manager runs, as last read from the root; forgotten when the
+// root's check window changes (a manager starting, ending or replaced).
+std::optional<bool>& managerKnown() {
+    static std::optional<bool> known;
+    return known;
+}
+
 const Atoms& atoms(xcb_connection_t* c) {
     static const Atoms a = [c] {
         const auto found =
@@ -160,6 +167,8 @@ class Watch final : public QAbstractNativeEventFilter {
         switch (e->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (p->atom == atoms(c).supportingCheck)
+                managerKnown().reset();
             if (p->atom != atoms(c).frameExtents || p->state != XCB_PROPERTY_NEW_VALUE)
                 break;
             if (FormWindow* w = formWindowOf(p->window); w && w->titleBar.framed)
@@ -267,6 +276,17 @@ void setFlagsInPlace(FormWindow& w, Qt::WindowFlags flags) {
 void prepareToMap(FormWindow& w) {
     frameExtents(w);
     describeTitleBar(w);
+}
+
+bool windowManagerRunning() {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    if (!managerKnown()) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        managerKnown() = screen && managerRunning(c, screen->root);
+    }
+    return *managerKnown();
 }
 
 void watchWindowManager() {

@@ -1,0 +1,32 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Living with the window manager: the focus stays with the window the user
+clicked, whatever is kept on top."""
+
+import unittest
+
+from harness import MarneTest, centre, px
+
+CALCULATOR = "Drag and Drop Calculator"
+# The start window's Calculator and Calendar buttons and its text box, in its frame at 0, 0.
+COMMAND3 = centre((3660, 2640, 1095, 375))
+TEXT1 = (2820, 360, 3795, 1995)
+# A point of the text box that a window centred on the start window's left edge leaves free.
+TEXT1_FREE = (px(TEXT1[0] + TEXT1[2]) - 40, px(TEXT1[1]) + 40)
+
+
+class Focus(MarneTest):
+    def test_typing_goes_to_the_clicked_text_box_with_the_calculator_on_top(self):
+        start = self.find("Marne Demo")
+        self.click(start, *COMMAND3)
+        calc = self.find(CALCULATOR)
+        self.until(lambda: self.x("xdotool", "getwindowfocus") == str(calc), message="the calculator's focus")
+        self.click(start, *TEXT1_FREE)
+        self.until(lambda: self.x("xdotool", "getwindowfocus") == str(start), message="the start window's focus")
+        self.keys("ctrl+a", "4", "5", "6")
+        self.keys("ctrl+a", "ctrl+c")
+        self.assertEqual(self.clipboard(), "456")
+        self.assertEqual(self.x("xdotool", "getwindowfocus"), str(start), "the focus went back")
+
+
+if __name__ == "__main__":
+    unittest.main()
