@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -101,6 +102,11 @@ class FormWindow final : public QWidget {
     // Where the engine last put the client (screen pixels): a frame learned
     // later moves a window still there, not one the user has moved since.
     std::optional<QPoint> placedAt;
+    // The frame in `extents` is a guess: the manager has not told it yet.
+    bool frameGuessed = false;
+    // How the window was placed while its frame was a guess: run again once
+    // the frame is known (Form::placeBy).
+    std::function<void()> placeAgain;
     // The native window the title bar hints were last written to.
     std::uint32_t describedWindow = 0;
 

@@ -11,8 +11,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace forms::detail {
@@ -26,14 +29,26 @@ std::optional<QMargins>& lastTitledFrame() {
     return m;
 }
 
-void setExtents(FormWindow& w, const QMargins& m) {
+void setExtents(FormWindow& w, const QMargins& m, bool guessed) {
     const QMargins old = w.extents.value_or(QMargins());
     w.extents = m;
-    if (w.titleBar.framed && m != QMargins())
+    w.frameGuessed = guessed;
+    if (w.titleBar.framed && m != QMargins() && !guessed)
         lastTitledFrame() = m;
+    std::function<void()> again = guessed ? nullptr : std::exchange(w.placeAgain, nullptr);
     // A window the engine placed and nobody has moved since keeps its frame
-    // where the engine put it.
-    if (m != old && w.placedAt && w.geometry().topLeft() == *w.placedAt)
+    // where the engine put it: placed again once its frame is known. Still
+    // where it was put, or moved by the new frame's width (fluxbox frames a
+    // window down from where the client asked to be), nobody else moved it.
+    if (m == old || !w.placedAt)
+        return;
+    const QPoint at = w.geometry().topLeft();
+    const QPoint pushed = *w.placedAt + QPoint(m.left() - old.left(), m.top() - old.top());
+    if (at != *w.placedAt && at != pushed)
+        return;
+    if (again)
+        again(); // by the same rule, with the real frame
+    else
         placeFrame(w, *w.placedAt - QPoint(old.left(), old.top()));
 }
 
@@ -129,23 +144,24 @@ std::optional<QMargins> requestExtents(xcb_connection_t* c, xcb_window_t root, x
     }
 }
 
-QMargins learnExtents(xcb_connection_t* c, FormWindow& w) {
+// The frame, and whether it is a guess (the manager did not tell it).
+std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
     // A window with no frame has none, whatever a manager answers for it
     // (xfwm4 and IceWM answer with a titled frame before they see the hints).
     if (!w.titleBar.framed)
-        return QMargins();
+        return {QMargins(), false};
     const auto id = static_cast<xcb_window_t>(w.winId()); // the manager measures a real window
     describeTitleBar(w); // and the frame it draws follows the hints
     if (auto m = readExtents(c, id))
-        return *m;
+        return {*m, false};
     const xcb_window_t root = rootOf(c, id);
     if (!root || !managerRunning(c, root))
-        return QMargins();
+        return {QMargins(), false};
     if (supports(c, root, atoms(c).requestFrameExtents))
         if (auto m = requestExtents(c, root, id))
-            return *m;
+            return {*m, false};
     // Placed as the last frame seen; corrected when the frame arrives.
-    return lastTitledFrame().value_or(QMargins());
+    return {lastTitledFrame().value_or(QMargins()), true};
 }
 
 FormWindow* formWindowOf(xcb_window_t id) {
@@ -173,7 +189,7 @@ class Watch final : public QAbstractNativeEventFilter {
                 break;
             if (FormWindow* w = formWindowOf(p->window); w && w->titleBar.framed)
                 if (auto m = readExtents(c, p->window))
-                    setExtents(*w, *m);
+                    setExtents(*w, *m, false);
             break;
         }
         case XCB_MAP_NOTIFY: {
@@ -217,13 +233,14 @@ QMargins frameExtents(FormWindow& w) {
     if (w.extents)
         return *w.extents;
     QMargins m;
+    bool guessed = false;
     if (xcb_connection_t* c = connection()) {
-        m = learnExtents(c, w);
+        std::tie(m, guessed) = learnExtents(c, w);
     } else {
         w.winId();
         m = w.windowHandle()->frameMargins();
     }
-    setExtents(w, m);
+    setExtents(w, m, guessed);
     return m;
 }
 
