@@ -8,9 +8,10 @@ MARNE_E2E_WM names the window manager started on the display before marne:
 empty for a bare X server, or one of WindowManager.COMMANDS. A manager runs
 inside dbus-run-session, as on a desktop, and marne joins that session bus.
 Under a manager a window's position and size are its frame's (frame()),
-stacking is the manager's (_NET_CLIENT_LIST_STACKING), and measuring waits
-until the frame is there. MARNE_E2E_SCALE, when set, is marne's
-QT_SCALE_FACTOR."""
+stacking is the X server's order of the frames, and measuring waits
+until the frame is there.
+Windows are found by title among marne's (WM_CLASS "marne"): a manager's
+panel has windows of its own, IceWM's clock among them."""
 
 import os
 import re
@@ -351,13 +352,32 @@ class MarneTest(unittest.TestCase):
         return x - left, y - top, w + left + right, h + top + bottom
 
     def stacking(self):
-        """Top-level window ids from bottom to top: the manager's list when there
-        is one, else the root's children (xwininfo lists the top first)."""
-        if self.wm:
-            ids = read_property(self.display, "_NET_CLIENT_LIST_STACKING") or ""
-            return [int(m, 16) for m in re.findall(r"0x[0-9a-f]+", ids)]
-        out = self.x("xwininfo", "-root", "-children")
-        return [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)][::-1]
+        """marne's shown top-level windows from bottom to top, as the X server
+        stacks them (the managers' own lists disagree on their order: IceWM's
+        _NET_CLIENT_LIST_STACKING runs top to bottom)."""
+        out = self.x("xdotool", "search", "--onlyvisible", "--class", "^marne$", check=False)
+        clients = [int(w) for w in out.split()]
+        return sorted(clients, key=self.stacking_key)
+
+    def stacking_key(self, wid):
+        """The places of the window's ancestors among their siblings, from the
+        root's child down: windows compare as the server stacks them."""
+        from Xlib import error
+        import Xlib.display
+        if self.pixels is None:
+            self.pixels = Xlib.display.Display(self.display.name)
+        key, window = [], self.pixels.create_resource_object("window", wid)
+        try:
+            while True:
+                tree = window.query_tree()
+                if not tree.parent:
+                    break
+                siblings = [c.id for c in tree.parent.query_tree().children]  # bottom to top
+                key.insert(0, siblings.index(window.id))
+                window = tree.parent
+        except (error.XError, ValueError):
+            return []
+        return key
 
     def above(self, upper, lower):
         order = self.stacking()
