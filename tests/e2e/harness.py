@@ -342,7 +342,28 @@ class MarneTest(unittest.TestCase):
             return 0, 0, 0, 0
         self.until(lambda: self.framed(wid), message="the frame of window %d" % wid)
         told = self.property(wid, "_NET_FRAME_EXTENTS")
-        return tuple(int(v) for v in told.split(",")) if told else (0, 0, 0, 0)
+        if told:
+            return tuple(int(v) for v in told.split(","))
+        if self.manager_supports("_NET_FRAME_EXTENTS"):
+            return 0, 0, 0, 0  # an undecorated window
+        # i3 tells no extents: its frame is the window's top-level ancestor.
+        x, y, w, h = self.geometry(wid)
+        fx, fy, fw, fh = self.geometry(self.top_level(wid))
+        return x - fx, fx + fw - x - w, y - fy, fy + fh - y - h
+
+    def top_level(self, wid):
+        """The window's ancestor that is a child of the root: its frame, if any."""
+        while True:
+            tree = self.x("xwininfo", "-children", "-id", str(wid))
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            if parent == root:
+                return wid
+            wid = parent
+
+    def honours_above(self):
+        """Whether windows asking to stay above others do (i3 has no such state)."""
+        return not self.wm or self.manager_supports("_NET_WM_STATE_ABOVE")
 
     def frame(self, wid):
         """The window's outer rectangle x, y, width, height (pixels): its

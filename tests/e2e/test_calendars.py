@@ -100,6 +100,8 @@ class StayOnTop(a11y.AccessibilityTest):
             choose()
             way = "%s, %s" % (choose.__name__, "on" if on else "off")
             self.assertEqual(self.read_until(self.item_checked, on, "the mark, " + way), on)
+            if not self.honours_above():
+                continue  # the README's i3 rule keeps it up instead
             if self.wm:
                 self.until(lambda: ("_NET_WM_STATE_ABOVE" in (self.property(self.cal, "_NET_WM_STATE") or ""))
                            == on, message="_NET_WM_STATE_ABOVE, " + way)

@@ -192,7 +192,9 @@ class DeskClockHints(ClockTest):
             self.assertIn(atom, state)
         self.assertTrue(self.property(strip, "_NET_WM_DESKTOP") == self.EVERY_WORKSPACE
                         or "_NET_WM_STATE_STICKY" in state, state)
-        workspaces = [0, 2, 0] if managed else [0]
+        # i3 makes workspaces as they are asked for: it has one here.
+        many = int(read_property(self.display, "_NET_NUMBER_OF_DESKTOPS") or "1") > 2
+        workspaces = [0, 2, 0] if managed and many else [0]
         for n in workspaces:
             if managed:
                 self.x("xdotool", "set_desktop", str(n))

@@ -164,6 +164,41 @@ std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
     return {lastTitledFrame().value_or(QMargins()), true};
 }
 
+// The frame of a mapped window as the tree shows it, for a manager that tells
+// no extents (i3): the client inside its ancestor that is a child of the root.
+std::optional<QMargins> frameFromTree(xcb_connection_t* c, xcb_window_t w) {
+    const xcb_window_t root = rootOf(c, w);
+    if (!root || !managerRunning(c, root) || supports(c, root, atoms(c).frameExtents))
+        return std::nullopt;
+    xcb_window_t top = w;
+    while (true) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            break;
+        top = parent;
+    }
+    if (top == w)
+        return QMargins(); // not reparented: no frame
+    auto* frame = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+    auto* client = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    auto* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, top, 0, 0), nullptr);
+    std::optional<QMargins> m;
+    if (frame && client && at) {
+        const int left = at->dst_x, top_ = at->dst_y;
+        m = QMargins(left, top_, frame->width + 2 * frame->border_width - left - client->width,
+                     frame->height + 2 * frame->border_width - top_ - client->height);
+    }
+    std::free(frame);
+    std::free(client);
+    std::free(at);
+    return m;
+}
+
 FormWindow* formWindowOf(xcb_window_t id) {
     const auto tops = QApplication::topLevelWidgets();
     for (QWidget* t : tops)
@@ -196,8 +231,14 @@ class Watch final : public QAbstractNativeEventFilter {
             // Qt makes a new native window when a window's stacking flags
             // changed while it was hidden: it needs the hints again.
             auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-            if (FormWindow* w = formWindowOf(m->window); w && w->describedWindow != m->window)
+            FormWindow* w = formWindowOf(m->window);
+            if (!w)
+                break;
+            if (w->describedWindow != m->window)
                 describeTitleBar(*w);
+            if (w->frameGuessed)
+                if (auto frame = frameFromTree(c, m->window))
+                    setExtents(*w, *frame, false);
             break;
         }
         default:
