@@ -236,6 +236,9 @@ class PickDateAttached(OwnerWindow):
         self.assertEqual(self.x("xprop", "-id", str(wid), "WM_TRANSIENT_FOR"),
                          "WM_TRANSIENT_FOR(WINDOW): window id # %s" % hex(self.owner.id))
 
+        if self.wm == "i3":
+            self.skipTest("i3 tiles the owner and puts a floating dialog where it likes")
+
         def centre(wid):
             x, y, w, h = self.frame(wid)
             return x + w / 2, y + h / 2
