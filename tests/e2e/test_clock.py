@@ -18,6 +18,11 @@ CLOCK = centre((1920, 2520, 1095, 375))
 TEXT1 = (px(2820 + 3795) - 40, px(360) + 40)
 QUIT = centre((3840, 2100, 1035, 375))
 
+# Where the strip's default place is, and where a manager puts it instead:
+# xfwm4 keeps the strip's top at 15 px (measured), and the clock saves that.
+DEFAULT_X = px(int(SCREEN_W * 15 * 0.71))
+DEFAULT_Y = {"xfwm4": 15}.get(os.environ.get("MARNE_E2E_WM", ""), px(int(SCREEN_H * 15 * 0.003)))
+
 KEY_ORDER = [("Position", "Top"), ("Position", "Left"), ("Colour", "Background"),
              ("Colour", "Foreground"), ("Options", "Date"), ("Options", "Time"),
              ("Options", "Free"), ("Typeface", "Font"), ("Typeface", "Fontsize")]
@@ -75,8 +80,8 @@ class Clock(ClockTest):
     def test_clock_opens_at_the_default_place_and_quit_writes_all_nine_keys(self):
         start, strip, setup = self.open_clock()
         x, y, w, h = self.frame(strip)
-        self.assertAlmostEqual(x, px(int(SCREEN_W * 15 * 0.71)), delta=1)
-        self.assertAlmostEqual(y, px(int(SCREEN_H * 15 * 0.003)), delta=1)
+        self.assertAlmostEqual(x, DEFAULT_X, delta=1)
+        self.assertAlmostEqual(y, DEFAULT_Y, delta=1)
         self.assertGreater(w, 16)
         sx, sy, _, _ = self.frame(start)
         ox, oy, ow, _ = self.frame(setup)
@@ -203,7 +208,7 @@ class DeskClockHints(ClockTest):
             self.until(lambda: "IsViewable" in self.x("xwininfo", "-id", str(strip)),
                        message="the strip shown on workspace %d" % n)
         x, y, w, h = self.geometry(strip)
-        self.assertEqual((x, y), (px(int(SCREEN_W * 15 * 0.71)), px(int(SCREEN_H * 15 * 0.003))))
+        self.assertEqual((x, y), (DEFAULT_X, DEFAULT_Y))
         self.assertGreater(w, 16)
 
     def saved_at_logout(self):
