@@ -76,8 +76,9 @@ void FRM_Clock::Form_Load() {
     setBackColor(ClockSettings.BackColour);
 
     SetSize();
-    // A position saved on another monitor layout must not lose the clock.
-    if (!forms::screen().showsAny(left(), top(), width(), height())) {
+    // A position saved on another monitor layout must not lose the clock, nor
+    // leave a sliver of it nobody finds.
+    if (!forms::screen().showsUsablePart(left(), top(), width(), height())) {
         const deskclock::ClockPosition home = deskclock::DefaultPosition(screenWidth, screenHeight);
         move(home.Left, home.Top);
     }

@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Living with the window manager: the focus stays with the window the user
-clicked, whatever is kept on top."""
+clicked, whatever is kept on top; a strip saved as a sliver at the screen's
+edge comes back where it can be seen."""
 
+import os
 import unittest
 
 from harness import MarneTest, centre, px
@@ -26,6 +28,23 @@ class Focus(MarneTest):
         self.keys("ctrl+a", "ctrl+c")
         self.assertEqual(self.clipboard(), "456")
         self.assertEqual(self.x("xdotool", "getwindowfocus"), str(start), "the focus went back")
+
+
+class StripAtTheEdge(MarneTest):
+    args = ["--clock"]
+
+    def launch(self):
+        # Two pixels of the strip at the right edge of the 1280-pixel screen.
+        with open(self.ini_path(), "w") as f:
+            f.write("[Position]\nTop=1500\nLeft=%d\n" % ((1280 - 2) * 15))
+        super().launch()
+
+    def test_a_sliver_left_on_screen_is_brought_back_to_the_default_place(self):
+        strip = self.find("Clock")
+        x, y, w, h = self.frame(strip)
+        self.assertEqual(x, px(int(1280 * 15 * 0.71)))
+        self.assertLessEqual(x + w, 1280)
+        self.assertTrue(os.path.exists(self.ini_path()))
 
 
 if __name__ == "__main__":

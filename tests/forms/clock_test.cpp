@@ -650,16 +650,25 @@ TEST_F(ClockTest, EnterAnswersHideAndTheWindowManagerCloseAppliesNothing) {
     EXPECT_EQ(ClockSettings.BackColour, 32768U);
 }
 
-TEST_F(ClockTest, APositionOffEveryScreenComesBackToTheDefault) {
+TEST_F(ClockTest, APositionOffEveryScreenOrShowingASliverComesBackToTheDefault) {
     const auto home =
         deskclock::DefaultPosition(std::int32_t(screen().width()), std::int32_t(screen().height()));
     struct Case {
         int top, left;
         bool kept;
     } cases[] = {
-        {-100000, -100000, false}, {100000, 300, false},
-        {300, 40000, false},       {-60, -300, true}, // partly on the screen
+        {-100000, -100000, false},
+        {100000, 300, false},
+        {300, 40000, false},
+        {-60, -300, true}, // partly on the screen
         {1500, 3000, true},
+        // Less than half its height or 16 pixels of its width shown: a sliver
+        // nobody finds, brought back too (the screen is 800 pixels, 12000 twips).
+        {1500, 12000 - 2 * 15, false},
+        {1500, -1230 + 15 * 15, false},
+        {-180, 3000, false},
+        {1500, 12000 - 16 * 15, true},
+        {-90, 3000, true},
     };
     for (const Case& k : cases) {
         putIni("[Position]\nTop=" + std::to_string(k.top) + "\nLeft=" + std::to_string(k.left) +

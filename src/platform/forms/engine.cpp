@@ -581,12 +581,17 @@ std::string Screen::fonts(int i) const {
     const QStringList all = QFontDatabase::families();
     return i >= 0 && i < all.size() ? all[i].toStdString() : std::string();
 }
-bool Screen::showsAny(double left, double top, double width, double height) const {
+bool Screen::showsUsablePart(double left, double top, double width, double height) const {
+    constexpr int GripWidth = 16;
     QRect r(detail::toPx(left), detail::toPx(top), std::max(1, detail::toPx(width)),
             std::max(1, detail::toPx(height)));
+    const int wide = std::min(GripWidth, r.width());
+    const int high = (r.height() + 1) / 2;
     const auto screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(),
-                       [&](QScreen* s) { return s->geometry().intersects(r); });
+    return std::any_of(screens.begin(), screens.end(), [&](QScreen* s) {
+        const QRect shown = s->geometry().intersected(r);
+        return shown.width() >= wide && shown.height() >= high;
+    });
 }
 Screen& screen() {
     static Screen s;

@@ -109,8 +109,10 @@ class Screen {
     int twipsPerPixelY() const { return 15; }
     int fontCount() const;
     std::string fonts(int i) const;
-    // Whether any part of the rectangle (twips) lies on one of the screens.
-    bool showsAny(double left, double top, double width, double height) const;
+    // Whether one of the screens shows a part of the rectangle (twips) that
+    // can be found and taken hold of: half its height and 16 pixels of its
+    // width (all of it when narrower).
+    bool showsUsablePart(double left, double top, double width, double height) const;
 };
 Screen& screen();
 
