@@ -56,8 +56,7 @@ FRM_Clock::~FRM_Clock() {
 }
 
 void FRM_Clock::Form_Load() {
-    const int flags = sys::SWP_NOMOVE | sys::SWP_NOSIZE | sys::SWP_SHOWWINDOW | sys::SWP_NOACTIVATE;
-    [[maybe_unused]] int result = sys::SetWindowPos(hWnd(), sys::HWND_TOPMOST, 0, 0, 0, 0, flags);
+    [[maybe_unused]] int result = sys::KeepOnTop(hWnd(), true);
 
     IniFile = deskclock::IniFile();
     const auto screenWidth = static_cast<std::int32_t>(forms::screen().width());
