@@ -817,3 +817,21 @@ TEST(FreeMemory, PercentFromMeminfoText) {
     EXPECT_GE(real, 0);
     EXPECT_LE(real, 100);
 }
+
+// A manager may give the strip a size of its own (sway: at least 75x50): the
+// strip's colour fills all of it and the line is centred in it.
+TEST_F(ClockTest, ASizeTheWindowManagerImposesIsFilledAndTheLineCentredInIt) {
+    FRM_Clock& c = clock();
+    QWidget* w = qt::windowOf(c);
+    const QSize imposed(w->width() + 40, 50);
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w->resize(imposed); // as the platform does on the manager's ConfigureNotify
+    settle();
+    EXPECT_EQ(qt::surfaceOf(c)->geometry(), QRect(QPoint(0, 0), imposed));
+    c.Timer1.elapse();
+    ASSERT_EQ(c.printed().size(), 1U);
+    const auto& p = c.printed().front();
+    EXPECT_NEAR(p.x, (imposed.width() * 15 - c.textWidth(p.text)) / 2, 1);
+    EXPECT_NEAR(p.y, (imposed.height() * 15 - c.textHeight(p.text) * 1.05) / 2, 1);
+}
