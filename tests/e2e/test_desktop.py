@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Living with the window manager: the focus stays with the window the user
-clicked, whatever is kept on top; a strip saved as a sliver at the screen's
+clicked, whatever is kept on top; windows are placed by their frames at a
+scale factor too; a strip saved as a sliver at the screen's
 edge comes back where it can be seen."""
 
 import os
@@ -28,6 +29,27 @@ class Focus(MarneTest):
         self.keys("ctrl+a", "ctrl+c")
         self.assertEqual(self.clipboard(), "456")
         self.assertEqual(self.x("xdotool", "getwindowfocus"), str(start), "the focus went back")
+
+
+class PlacedAtScale(MarneTest):
+    """Frames are told in device pixels, windows placed in Qt's logical ones."""
+
+    environment = {"QT_SCALE_FACTOR": "2"}
+
+    def test_the_about_window_opens_at_its_place_at_scale_2(self):
+        about = self.find("About")
+        # 200 twips are 13 logical pixels, 26 device pixels; fluxbox tells its
+        # frame late, and the window is placed again then.
+        at = lambda: self.frame(about)[:2]
+        self.until(lambda: all(abs(v - 2 * px(200)) <= 1 for v in at()), message="About at 26, 26")
+
+    def test_the_calculator_opens_level_with_the_start_window_at_scale_2(self):
+        start = self.find("Marne Demo")
+        self.click(start, *(2 * v for v in COMMAND3))
+        calc = self.find(CALCULATOR)
+        # Its left half lies off the screen here, where managers differ.
+        sy, cy = self.frame(start)[1], self.frame(calc)[1]
+        self.assertAlmostEqual(cy, sy, delta=2)
 
 
 class StripAtTheEdge(MarneTest):

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -44,7 +45,12 @@ void setExtents(FormWindow& w, const QMargins& m, bool guessed) {
         return;
     const QPoint at = w.geometry().topLeft();
     const QPoint pushed = *w.placedAt + QPoint(m.left() - old.left(), m.top() - old.top());
-    if (at != *w.placedAt && at != pushed)
+    // A pixel either way: a frame of odd device pixels at scale 2 pushes by half
+    // a logical one.
+    auto near = [](QPoint a, QPoint b) {
+        return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1;
+    };
+    if (at != *w.placedAt && !near(at, pushed))
         return;
     if (again)
         again(); // by the same rule, with the real frame
@@ -144,6 +150,16 @@ std::optional<QMargins> requestExtents(xcb_connection_t* c, xcb_window_t root, x
     }
 }
 
+// The manager tells frames in device pixels; windows are placed in Qt's
+// logical ones (QT_SCALE_FACTOR 1.5 or 2 makes them differ).
+QMargins logical(const FormWindow& w, const QMargins& device) {
+    const qreal ratio = w.devicePixelRatioF();
+    if (ratio == 1.0)
+        return device;
+    auto px = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };
+    return QMargins(px(device.left()), px(device.top()), px(device.right()), px(device.bottom()));
+}
+
 // The frame, and whether it is a guess (the manager did not tell it).
 std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
     // A window with no frame has none, whatever a manager answers for it
@@ -153,13 +169,13 @@ std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
     const auto id = static_cast<xcb_window_t>(w.winId()); // the manager measures a real window
     describeTitleBar(w); // and the frame it draws follows the hints
     if (auto m = readExtents(c, id))
-        return {*m, false};
+        return {logical(w, *m), false};
     const xcb_window_t root = rootOf(c, id);
     if (!root || !managerRunning(c, root))
         return {QMargins(), false};
     if (supports(c, root, atoms(c).requestFrameExtents))
         if (auto m = requestExtents(c, root, id))
-            return {*m, false};
+            return {logical(w, *m), false};
     // Placed as the last frame seen; corrected when the frame arrives.
     return {lastTitledFrame().value_or(QMargins()), true};
 }
@@ -224,7 +240,7 @@ class Watch final : public QAbstractNativeEventFilter {
                 break;
             if (FormWindow* w = formWindowOf(p->window); w && w->titleBar.framed)
                 if (auto m = readExtents(c, p->window))
-                    setExtents(*w, *m, false);
+                    setExtents(*w, logical(*w, *m), false);
             break;
         }
         case XCB_MAP_NOTIFY: {
@@ -238,7 +254,7 @@ class Watch final : public QAbstractNativeEventFilter {
                 describeTitleBar(*w);
             if (w->frameGuessed)
                 if (auto frame = frameFromTree(c, m->window))
-                    setExtents(*w, *frame, false);
+                    setExtents(*w, logical(*w, *frame), false);
             break;
         }
         default:
