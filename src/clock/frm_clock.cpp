@@ -64,6 +64,7 @@ void FRM_Clock::Form_Load() {
     const deskclock::StoredClock stored =
         deskclock::ReadSettings(IniFile, screenWidth, screenHeight);
     move(stored.position.Left, stored.position.Top);
+    ReadPosition = stored.position;
 
     // The nine stored fields; the alarm's time and message are the program's.
     const std::string alarmMsg = ClockSettings.AlarmMsg;
@@ -176,6 +177,8 @@ void FRM_Clock::DrawClock() {
 }
 
 deskclock::ClockPosition FRM_Clock::Position() const {
+    if (!forms::screen().placesWindows())
+        return ReadPosition; // where the compositor put the strip is nobody's to know
     return {.Top = static_cast<std::int32_t>(std::lround(top())),
             .Left = static_cast<std::int32_t>(std::lround(left()))};
 }

@@ -835,3 +835,16 @@ TEST_F(ClockTest, ASizeTheWindowManagerImposesIsFilledAndTheLineCentredInIt) {
     EXPECT_NEAR(p.x, (imposed.width() * 15 - c.textWidth(p.text)) / 2, 1);
     EXPECT_NEAR(p.y, (imposed.height() * 15 - c.textHeight(p.text) * 1.05) / 2, 1);
 }
+
+// On a Wayland display the compositor places windows and tells no program
+// where they are: the clock keeps the position it read.
+TEST_F(ClockTest, WhereThePlatformTellsNoPositionTheReadOneIsSavedBack) {
+    putIni("[Position]\nTop=1500\nLeft=3000\n");
+    qt::pretendPlacedByCompositor(true);
+    FRM_Clock& c = clock();
+    c.move(4500, 6000);
+    unload<FRM_Clock>();
+    settle();
+    qt::pretendPlacedByCompositor(false);
+    EXPECT_EQ(ini(), expectedFile(1500, 3000));
+}

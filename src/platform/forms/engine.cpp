@@ -3,6 +3,7 @@
 // the control drag of a forms runtime (not Qt's QDrag: the dragged thing is a
 // control, and only the program's own controls can be drop targets).
 #include "platform/forms/engine.h"
+#include "platform/forms/testing.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"
 #include "runtime/end_signals.h"
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -520,6 +522,10 @@ void initialise() {
     done = true;
     initIconResources();
     detail::watchWindowManager();
+    if (!screen().placesWindows())
+        std::fprintf(stderr, "marne: on a Wayland display without X11, windows cannot stay on top "
+                             "or be placed, and the clock's strip can be neither dragged nor "
+                             "saved where it is\n");
     // Layout fonts onto installed families: Liberation first (metrics close to
     // what the layouts were drawn for), then DejaVu.
     QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
@@ -593,6 +599,22 @@ bool Screen::showsUsablePart(double left, double top, double width, double heigh
         return shown.width() >= wide && shown.height() >= high;
     });
 }
+namespace {
+bool& placedByCompositorPretended() {
+    static bool pretended = false;
+    return pretended;
+}
+} // namespace
+
+bool Screen::placesWindows() const {
+    return !placedByCompositorPretended() &&
+           !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void qt::pretendPlacedByCompositor(bool on) {
+    placedByCompositorPretended() = on;
+}
+
 Screen& screen() {
     static Screen s;
     return s;

@@ -113,6 +113,10 @@ class Screen {
     // can be found and taken hold of: half its height and 16 pixels of its
     // width (all of it when narrower).
     bool showsUsablePart(double left, double top, double width, double height) const;
+    // Whether the program places its windows, keeps them on top and learns
+    // where they are: not on a Wayland display without X11, where the
+    // compositor does all three and tells nobody.
+    bool placesWindows() const;
 };
 Screen& screen();
 
