@@ -12,6 +12,7 @@ from harness import MarneTest, centre, px
 CALCULATOR = "Drag and Drop Calculator"
 # The start window's Calculator and Calendar buttons and its text box, in its frame at 0, 0.
 COMMAND3 = centre((3660, 2640, 1095, 375))
+CLOCK = centre((1920, 2520, 1095, 375))
 TEXT1 = (2820, 360, 3795, 1995)
 # A point of the text box that a window centred on the start window's left edge leaves free.
 TEXT1_FREE = (px(TEXT1[0] + TEXT1[2]) - 40, px(TEXT1[1]) + 40)
@@ -29,6 +30,12 @@ class Focus(MarneTest):
         self.keys("ctrl+a", "ctrl+c")
         self.assertEqual(self.clipboard(), "456")
         self.assertEqual(self.x("xdotool", "getwindowfocus"), str(start), "the focus went back")
+
+    def test_clock_setup_opens_with_the_focus(self):
+        start = self.find("Marne Demo")
+        self.click(start, *CLOCK)
+        setup = self.find("Clock Setup")
+        self.until(lambda: self.x("xdotool", "getwindowfocus") == str(setup), message="Clock Setup's focus")
 
 
 class PlacedAtScale(MarneTest):
