@@ -5,6 +5,8 @@
 
 void CenterForm(forms::Form& F) {
     // Twips with ordinary division; the engine rounds when it places the window.
-    F.setTop(forms::screen().height() / 2 - F.height() / 2);
-    F.setLeft(forms::screen().width() / 2 - F.width() / 2);
+    F.placeBy([&F] {
+        F.setTop(forms::screen().height() / 2 - F.height() / 2);
+        F.setLeft(forms::screen().width() / 2 - F.width() / 2);
+    });
 }

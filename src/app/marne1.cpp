@@ -32,9 +32,14 @@ void marne1::Command1_Click() {
 }
 
 // The opened window: top level with ours, its horizontal centre on our left edge.
-static void placeBeside(forms::Form& opened, const forms::Form& start) {
-    opened.setTop(start.top());
-    opened.setLeft(start.left() - opened.width() / 2);
+static void placeBeside(forms::Form& opened) {
+    opened.placeBy([&opened] {
+        if (!forms::isLoaded<marne1>())
+            return;
+        const marne1& start = forms::form<marne1>();
+        opened.setTop(start.top());
+        opened.setLeft(start.left() - opened.width() / 2);
+    });
 }
 
 void marne1::Command3_Click() {
@@ -44,13 +49,13 @@ void marne1::Command3_Click() {
                   " drag and drop from the calculators display to the list box memory and back.");
     Calculator& calc = forms::form<Calculator>();
     calc.show();
-    placeBeside(calc, *this);
+    placeBeside(calc);
 }
 
 void marne1::Command4_Click() {
     Calendar& cal = forms::form<Calendar>();
     cal.show();
-    placeBeside(cal, *this);
+    placeBeside(cal);
     Text1.setText("The clock and calendar are provided as a bonus addon.");
 }
 
@@ -85,7 +90,7 @@ void marne1::Command5_Click() {
         return;
     FRM_Opts& opts = forms::form<FRM_Opts>();
     opts.show();
-    placeBeside(opts, *this);
+    placeBeside(opts);
 }
 
 void marne1::Command6_Click() {

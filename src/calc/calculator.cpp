@@ -79,9 +79,7 @@ Calculator::Calculator() : Form(calculatorLayout()) {
 
 void Calculator::Form_Load() {
     engine_.initialise();
-    // Above every ordinary window, without moving, resizing or taking the focus.
-    const int flags = sys::SWP_NOMOVE | sys::SWP_NOSIZE | sys::SWP_SHOWWINDOW | sys::SWP_NOACTIVATE;
-    [[maybe_unused]] int result = sys::SetWindowPos(hWnd(), sys::HWND_TOPMOST, 0, 0, 0, 0, flags);
+    [[maybe_unused]] int result = sys::KeepOnTop(hWnd(), true);
 }
 
 bool Calculator::pressForKey(std::string_view button, int index) {

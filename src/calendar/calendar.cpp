@@ -54,9 +54,7 @@ void Calendar::Form_Load() {
     NormFore = Zorv3d1(0).foreColor();
     SetNow();
     DrawMonth();
-    sys::SetWindowPos(
-        hWnd(), menustay.checked() ? sys::HWND_TOPMOST : sys::HWND_NOTOPMOST, 0, 0, 0, 0,
-        sys::SWP_NOSIZE | sys::SWP_NOMOVE | sys::SWP_NOACTIVATE | sys::SWP_SHOWWINDOW);
+    sys::KeepOnTop(hWnd(), menustay.checked());
 }
 
 void Calendar::Form_Unload(int& Cancel) {
@@ -188,7 +186,5 @@ void Calendar::Command2_Click() {
 
 void Calendar::menustay_Click() {
     menustay.setChecked(!menustay.checked());
-    sys::SetWindowPos(
-        hWnd(), menustay.checked() ? sys::HWND_TOPMOST : sys::HWND_NOTOPMOST, 0, 0, 0, 0,
-        sys::SWP_NOSIZE | sys::SWP_NOMOVE | sys::SWP_NOACTIVATE | sys::SWP_SHOWWINDOW);
+    sys::KeepOnTop(hWnd(), menustay.checked());
 }

@@ -80,8 +80,7 @@ FRM_Clock::~FRM_Clock() {
 }
 
 void FRM_Clock::Form_Load() {
-    const int flags = sys::SWP_NOMOVE | sys::SWP_NOSIZE | sys::SWP_SHOWWINDOW | sys::SWP_NOACTIVATE;
-    [[maybe_unused]] int result = sys::SetWindowPos(hWnd(), sys::HWND_TOPMOST, 0, 0, 0, 0, flags);
+    [[maybe_unused]] int result = sys::KeepOnTop(hWnd(), true);
 
     IniFile = deskclock::IniFile();
     const auto screenWidth = static_cast<std::int32_t>(forms::screen().width());
@@ -89,6 +88,7 @@ void FRM_Clock::Form_Load() {
     const deskclock::StoredClock stored =
         deskclock::ReadSettings(IniFile, screenWidth, screenHeight);
     move(stored.position.Left, stored.position.Top);
+    ReadPosition = stored.position;
 
     // The nine stored fields; the alarm's time and message are the program's.
     const std::string alarmMsg = ClockSettings.AlarmMsg;
@@ -100,8 +100,9 @@ void FRM_Clock::Form_Load() {
     setBackColor(ClockSettings.BackColour);
 
     SetSize();
-    // A position saved on another monitor layout must not lose the clock.
-    if (!forms::screen().showsAny(left(), top(), width(), height())) {
+    // A position saved on another monitor layout must not lose the clock, nor
+    // leave a sliver of it nobody finds.
+    if (!forms::screen().showsUsablePart(left(), top(), width(), height())) {
         const deskclock::ClockPosition home = deskclock::DefaultPosition(screenWidth, screenHeight);
         move(home.Left, home.Top);
     }
@@ -200,6 +201,8 @@ void FRM_Clock::DrawClock() {
 }
 
 deskclock::ClockPosition FRM_Clock::Position() const {
+    if (!forms::screen().placesWindows())
+        return ReadPosition; // where the compositor put the strip is nobody's to know
     return {.Top = static_cast<std::int32_t>(std::lround(top())),
             .Left = static_cast<std::int32_t>(std::lround(left()))};
 }

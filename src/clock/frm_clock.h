@@ -67,6 +67,8 @@ class FRM_Clock final : public forms::Form {
     std::string Sample;
     // The alarm's box is open: ticks go on meanwhile, but it rings once.
     bool Ringing = false;
+    // The position CLOCK.INI gave, saved back where the platform tells none.
+    deskclock::ClockPosition ReadPosition;
     // What the last words (end_signals.h) write, as last handed over.
     std::optional<deskclock::StoredClock> Kept;
 };

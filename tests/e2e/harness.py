@@ -5,13 +5,18 @@ xwininfo and xprop tell geometry and stacking. Each test gets its own display
 and settings folder and removes them when it ends.
 
 MARNE_E2E_WM names the window manager started on the display before marne:
-empty for a bare X server, or "openbox". Under a manager a window's position
-and size are its frame's (frame()), stacking is the manager's
-(_NET_CLIENT_LIST_STACKING), and measuring waits until the frame is there."""
+empty for a bare X server, or one of WindowManager.COMMANDS. A manager runs
+inside dbus-run-session, as on a desktop, and marne joins that session bus.
+Under a manager a window's position and size are its frame's (frame()),
+stacking is the X server's order of the frames, and measuring waits
+until the frame is there.
+Windows are found by title among marne's (WM_CLASS "marne"): a manager's
+panel has windows of its own, IceWM's clock among them."""
 
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -70,21 +75,49 @@ def read_property(display, name, wid=None):
     return m.group(1).strip()
 
 
+# i3 without a configuration of its own would start its set-up wizard. It has
+# no "above" state: the README's rule floats marne's windows, and floating
+# windows stay above tiled ones.
+I3_CONFIG = """# i3 config file (v4)
+font pango:monospace 8
+for_window [class="^marne$"] floating enable
+"""
+
+
 class WindowManager:
     """A window manager on the display, in a home of its own: as installed,
-    whatever the user running the tests has configured."""
+    whatever the user running the tests has configured, inside a session bus
+    of its own (self.bus is its address)."""
 
-    COMMANDS = {"openbox": ["openbox", "--sm-disable"]}
+    COMMANDS = {
+        "openbox": ["openbox", "--sm-disable"],
+        "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+        "icewm": ["icewm"],
+        "fluxbox": ["fluxbox"],
+        "metacity": ["metacity"],
+        "i3": ["i3", "-c", "{home}/i3.config"],
+    }
 
     def __init__(self, name, display):
         if name not in self.COMMANDS:
             raise RuntimeError("unknown window manager %r (MARNE_E2E_WM)" % name)
         self.name = name
         self.home = tempfile.mkdtemp(prefix="marne-e2e-wm-")
+        with open(os.path.join(self.home, "i3.config"), "w") as f:
+            f.write(I3_CONFIG)
         env = dict(display.env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_CACHE_HOME=os.path.join(self.home, "cache"), XDG_DATA_HOME=os.path.join(self.home, "data"))
-        self.proc = subprocess.Popen(self.COMMANDS[name], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        command = [a.format(home=self.home) for a in self.COMMANDS[name]]
+        # The session's address comes back through a pipe before the manager starts.
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["dbus-run-session", "--", "sh", "-c", 'echo "$DBUS_SESSION_BUS_ADDRESS" >&%d; exec "$@"' % w,
+             "sh"] + command,
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            pass_fds=(w,), start_new_session=True)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.bus = f.readline().strip()
         # Up once it names its check window on the root, as EWMH says.
         deadline = time.monotonic() + STARTUP_TIMEOUT
         while True:
@@ -132,13 +165,17 @@ class WindowManager:
             conn.close()
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait(timeout=10)
+        # The manager, its helpers (panels, bars) and the bus: one process group.
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.proc.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.proc.wait(timeout=10)
+                break
+            except subprocess.TimeoutExpired:
+                continue
         shutil.rmtree(self.home, ignore_errors=True)
 
 
@@ -166,6 +203,8 @@ class MarneTest(unittest.TestCase):
         self.runtime = tempfile.mkdtemp(prefix="marne-run-")
         self.env = dict(self.display.env, MARNE_CONFIG_DIR=self.config, QT_QPA_PLATFORM="xcb",
                         XDG_RUNTIME_DIR=self.runtime)
+        if self.manager:
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self.manager.bus
         self.serving = []
         try:
             self.env.update(self.services())
@@ -252,9 +291,9 @@ class MarneTest(unittest.TestCase):
         """The id of the visible window whose title is caption."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(caption), check=False)
-            if out:
-                return int(out.split()[0])
+            shown = self.marne_windows(caption)
+            if shown:
+                return shown[0]
             if self.proc.poll() is not None:
                 self.fail("marne exited with %s before %r appeared" % (self.proc.returncode, caption))
             time.sleep(0.05)
@@ -262,7 +301,12 @@ class MarneTest(unittest.TestCase):
 
     def visible(self, caption):
         """Whether a window titled caption is shown."""
-        return bool(self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(caption), check=False))
+        return bool(self.marne_windows(caption))
+
+    def marne_windows(self, caption):
+        """The shown windows titled caption whose WM_CLASS is marne's."""
+        out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(caption), check=False)
+        return [int(w) for w in out.split() if '"marne"' in (self.property(int(w), "WM_CLASS") or "")]
 
     def geometry(self, wid):
         """The client area: absolute x, y and its width, height (pixels)."""
@@ -274,23 +318,52 @@ class MarneTest(unittest.TestCase):
         """A window property as xprop prints its value, or None."""
         return read_property(self.display, name, wid)
 
+    def manager_supports(self, atom):
+        """Whether the manager lists atom in the root's _NET_SUPPORTED."""
+        return bool(self.wm) and atom in (read_property(self.display, "_NET_SUPPORTED") or "")
+
     def framed(self, wid):
-        """Whether the manager has put its frame round the window (reparented
-        it and said how wide the frame is); always so on a bare server."""
+        """Whether the manager has taken the window (WM_STATE) and said how
+        wide its frame is; always so on a bare server. Metacity puts no frame
+        round an undecorated window and i3 tells no frame's extents: the
+        frame is then none, as marne sees it too."""
         if not self.wm:
             return True
-        tree = self.x("xwininfo", "-children", "-id", str(wid), check=False)
-        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
-        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
-        return bool(parent and root and parent.group(1) != root.group(1)
-                    and self.property(wid, "_NET_FRAME_EXTENTS"))
+        if self.property(wid, "WM_STATE") is None:
+            return False
+        if self.property(wid, "_NET_FRAME_EXTENTS") or not self.manager_supports("_NET_FRAME_EXTENTS"):
+            return True
+        motif = [int(v, 16) for v in (self.property(wid, "_MOTIF_WM_HINTS") or "0").split(",")]
+        return len(motif) >= 3 and motif[0] & 2 and motif[2] == 0
 
     def extents(self, wid):
         """The frame's left, right, top, bottom widths (pixels), once framed."""
         if not self.wm:
             return 0, 0, 0, 0
         self.until(lambda: self.framed(wid), message="the frame of window %d" % wid)
-        return tuple(int(v) for v in self.property(wid, "_NET_FRAME_EXTENTS").split(","))
+        told = self.property(wid, "_NET_FRAME_EXTENTS")
+        if told:
+            return tuple(int(v) for v in told.split(","))
+        if self.manager_supports("_NET_FRAME_EXTENTS"):
+            return 0, 0, 0, 0  # an undecorated window
+        # i3 tells no extents: its frame is the window's top-level ancestor.
+        x, y, w, h = self.geometry(wid)
+        fx, fy, fw, fh = self.geometry(self.top_level(wid))
+        return x - fx, fx + fw - x - w, y - fy, fy + fh - y - h
+
+    def top_level(self, wid):
+        """The window's ancestor that is a child of the root: its frame, if any."""
+        while True:
+            tree = self.x("xwininfo", "-children", "-id", str(wid))
+            parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
+            if parent == root:
+                return wid
+            wid = parent
+
+    def honours_above(self):
+        """Whether windows asking to stay above others do (i3 has no such state)."""
+        return not self.wm or self.manager_supports("_NET_WM_STATE_ABOVE")
 
     def frame(self, wid):
         """The window's outer rectangle x, y, width, height (pixels): its
@@ -300,13 +373,32 @@ class MarneTest(unittest.TestCase):
         return x - left, y - top, w + left + right, h + top + bottom
 
     def stacking(self):
-        """Top-level window ids from bottom to top: the manager's list when there
-        is one, else the root's children (xwininfo lists the top first)."""
-        if self.wm:
-            ids = read_property(self.display, "_NET_CLIENT_LIST_STACKING") or ""
-            return [int(m, 16) for m in re.findall(r"0x[0-9a-f]+", ids)]
-        out = self.x("xwininfo", "-root", "-children")
-        return [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)][::-1]
+        """marne's shown top-level windows from bottom to top, as the X server
+        stacks them (the managers' own lists disagree on their order: IceWM's
+        _NET_CLIENT_LIST_STACKING runs top to bottom)."""
+        out = self.x("xdotool", "search", "--onlyvisible", "--class", "^marne$", check=False)
+        clients = [int(w) for w in out.split()]
+        return sorted(clients, key=self.stacking_key)
+
+    def stacking_key(self, wid):
+        """The places of the window's ancestors among their siblings, from the
+        root's child down: windows compare as the server stacks them."""
+        from Xlib import error
+        import Xlib.display
+        if self.pixels is None:
+            self.pixels = Xlib.display.Display(self.display.name)
+        key, window = [], self.pixels.create_resource_object("window", wid)
+        try:
+            while True:
+                tree = window.query_tree()
+                if not tree.parent:
+                    break
+                siblings = [c.id for c in tree.parent.query_tree().children]  # bottom to top
+                key.insert(0, siblings.index(window.id))
+                window = tree.parent
+        except (error.XError, ValueError):
+            return []
+        return key
 
     def above(self, upper, lower):
         order = self.stacking()

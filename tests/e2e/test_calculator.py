@@ -71,7 +71,8 @@ class Calculator(MarneTest):
         self.assertEqual(cy, sy)
         self.assertAlmostEqual(cx, sx - cw / 2, delta=1)
         self.click(self.start, *centre(TEXT1))
-        self.assertTrue(self.above(self.calc, self.start), "calculator below the start window")
+        if self.honours_above():
+            self.assertTrue(self.above(self.calc, self.start), "calculator below the start window")
         self.assertEqual(self.copied(), "0.")
 
     def test_about_opens_above_the_calculator_and_its_button_closes_it(self):

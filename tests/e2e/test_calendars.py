@@ -100,6 +100,8 @@ class StayOnTop(a11y.AccessibilityTest):
             choose()
             way = "%s, %s" % (choose.__name__, "on" if on else "off")
             self.assertEqual(self.read_until(self.item_checked, on, "the mark, " + way), on)
+            if not self.honours_above():
+                continue  # the README's i3 rule keeps it up instead
             if self.wm:
                 self.until(lambda: ("_NET_WM_STATE_ABOVE" in (self.property(self.cal, "_NET_WM_STATE") or ""))
                            == on, message="_NET_WM_STATE_ABOVE, " + way)
@@ -233,6 +235,9 @@ class PickDateAttached(OwnerWindow):
         wid = self.picker()
         self.assertEqual(self.x("xprop", "-id", str(wid), "WM_TRANSIENT_FOR"),
                          "WM_TRANSIENT_FOR(WINDOW): window id # %s" % hex(self.owner.id))
+
+        if self.wm == "i3":
+            self.skipTest("i3 tiles the owner and puts a floating dialog where it likes")
 
         def centre(wid):
             x, y, w, h = self.frame(wid)

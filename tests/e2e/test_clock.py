@@ -21,6 +21,11 @@ HIDE = centre((180, 2100, 1125, 375))
 # The text part of the size box (at 2400, 675 in the frame at 60, 960), left of its arrow.
 SIZE_TEXT = (px(60 + 2400 + 300), px(960 + 675 + 150))
 
+# Where the strip's default place is, and where a manager puts it instead:
+# xfwm4 keeps the strip's top at 15 px (measured), and the clock saves that.
+DEFAULT_X = px(int(SCREEN_W * 15 * 0.71))
+DEFAULT_Y = {"xfwm4": 15}.get(os.environ.get("MARNE_E2E_WM", ""), px(int(SCREEN_H * 15 * 0.003)))
+
 KEY_ORDER = [("Position", "Top"), ("Position", "Left"), ("Colour", "Background"),
              ("Colour", "Foreground"), ("Options", "Date"), ("Options", "Time"),
              ("Options", "Free"), ("Typeface", "Font"), ("Typeface", "Fontsize")]
@@ -78,8 +83,8 @@ class Clock(ClockTest):
     def test_clock_opens_at_the_default_place_and_quit_writes_all_nine_keys(self):
         start, strip, setup = self.open_clock()
         x, y, w, h = self.frame(strip)
-        self.assertAlmostEqual(x, px(int(SCREEN_W * 15 * 0.71)), delta=1)
-        self.assertAlmostEqual(y, px(int(SCREEN_H * 15 * 0.003)), delta=1)
+        self.assertAlmostEqual(x, DEFAULT_X, delta=1)
+        self.assertAlmostEqual(y, DEFAULT_Y, delta=1)
         self.assertGreater(w, 16)
         sx, sy, _, _ = self.frame(start)
         ox, oy, ow, _ = self.frame(setup)
@@ -203,14 +208,15 @@ class DeskClockHints(ClockTest):
         managed = bool(self.wm)
         if managed:
             # The manager rewrites the state with what it honours once it has taken the window.
-            self.until(lambda: self.property(strip, "_NET_FRAME_EXTENTS"), message="openbox to manage the strip")
-            self.assertEqual(self.property(strip, "_NET_FRAME_EXTENTS"), "0, 0, 0, 0")
+            self.assertEqual(self.extents(strip), (0, 0, 0, 0))
         state = self.property(strip, "_NET_WM_STATE") or ""
         for atom in ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"]:
             self.assertIn(atom, state)
         self.assertTrue(self.property(strip, "_NET_WM_DESKTOP") == self.EVERY_WORKSPACE
                         or "_NET_WM_STATE_STICKY" in state, state)
-        workspaces = [0, 2, 0] if managed else [0]
+        # i3 makes workspaces as they are asked for: it has one here.
+        many = int(read_property(self.display, "_NET_NUMBER_OF_DESKTOPS") or "1") > 2
+        workspaces = [0, 2, 0] if managed and many else [0]
         for n in workspaces:
             if managed:
                 self.x("xdotool", "set_desktop", str(n))
@@ -219,7 +225,7 @@ class DeskClockHints(ClockTest):
             self.until(lambda: "IsViewable" in self.x("xwininfo", "-id", str(strip)),
                        message="the strip shown on workspace %d" % n)
         x, y, w, h = self.geometry(strip)
-        self.assertEqual((x, y), (px(int(SCREEN_W * 15 * 0.71)), px(int(SCREEN_H * 15 * 0.003))))
+        self.assertEqual((x, y), (DEFAULT_X, DEFAULT_Y))
         self.assertGreater(w, 16)
 
     def saved_at_logout(self):

@@ -52,8 +52,7 @@ class OneClock(MarneTest):
             return f.read(), st.st_ino, st.st_mtime_ns
 
     def strips(self):
-        out = self.x("xdotool", "search", "--onlyvisible", "--name", "^Clock$", check=False)
-        return [int(w) for w in out.split()]
+        return self.marne_windows("Clock")
 
     def one_strip(self):
         self.until(lambda: len(self.strips()) == 1, timeout=10, message="a clock strip")

@@ -110,9 +110,9 @@ class TitleBars(MarneTest):
                     self.assertIsNotNone(m, sizes)
                     self.assertEqual((int(m.group(1)), int(m.group(2))), (w, h), bound)
 
-                if self.wm:
+                if self.manager_supports("_NET_WM_ALLOWED_ACTIONS"):
                     # What the manager made of them (openbox keeps minimise and
-                    # close whatever the hints say).
+                    # close whatever the hints say; i3 tells nothing).
                     self.until(lambda: self.property(wid, "_NET_WM_ALLOWED_ACTIONS"), message="allowed actions")
                     actions = self.property(wid, "_NET_WM_ALLOWED_ACTIONS")
                     self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", actions)

@@ -696,16 +696,25 @@ TEST_F(ClockTest, EnterAnswersHideAndTheWindowManagerCloseAppliesNothing) {
     EXPECT_EQ(ClockSettings.BackColour, 32768U);
 }
 
-TEST_F(ClockTest, APositionOffEveryScreenComesBackToTheDefault) {
+TEST_F(ClockTest, APositionOffEveryScreenOrShowingASliverComesBackToTheDefault) {
     const auto home =
         deskclock::DefaultPosition(std::int32_t(screen().width()), std::int32_t(screen().height()));
     struct Case {
         int top, left;
         bool kept;
     } cases[] = {
-        {-100000, -100000, false}, {100000, 300, false},
-        {300, 40000, false},       {-60, -300, true}, // partly on the screen
+        {-100000, -100000, false},
+        {100000, 300, false},
+        {300, 40000, false},
+        {-60, -300, true}, // partly on the screen
         {1500, 3000, true},
+        // Less than half its height or 16 pixels of its width shown: a sliver
+        // nobody finds, brought back too (the screen is 800 pixels, 12000 twips).
+        {1500, 12000 - 2 * 15, false},
+        {1500, -1230 + 15 * 15, false},
+        {-180, 3000, false},
+        {1500, 12000 - 16 * 15, true},
+        {-90, 3000, true},
     };
     for (const Case& k : cases) {
         putIni("[Position]\nTop=" + std::to_string(k.top) + "\nLeft=" + std::to_string(k.left) +
@@ -877,4 +886,35 @@ TEST(FreeMemory, PercentFromMeminfoText) {
     const int real = sys::GetFreeSystemResources(0);
     EXPECT_GE(real, 0);
     EXPECT_LE(real, 100);
+}
+
+// A manager may give the strip a size of its own (sway: at least 75x50): the
+// strip's colour fills all of it and the line is centred in it.
+TEST_F(ClockTest, ASizeTheWindowManagerImposesIsFilledAndTheLineCentredInIt) {
+    FRM_Clock& c = clock();
+    QWidget* w = qt::windowOf(c);
+    const QSize imposed(w->width() + 40, 50);
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w->resize(imposed); // as the platform does on the manager's ConfigureNotify
+    settle();
+    EXPECT_EQ(qt::surfaceOf(c)->geometry(), QRect(QPoint(0, 0), imposed));
+    c.Timer1.elapse();
+    ASSERT_EQ(c.printed().size(), 1U);
+    const auto& p = c.printed().front();
+    EXPECT_NEAR(p.x, (imposed.width() * 15 - c.textWidth(p.text)) / 2, 1);
+    EXPECT_NEAR(p.y, (imposed.height() * 15 - c.textHeight(p.text) * 1.05) / 2, 1);
+}
+
+// On a Wayland display the compositor places windows and tells no program
+// where they are: the clock keeps the position it read.
+TEST_F(ClockTest, WhereThePlatformTellsNoPositionTheReadOneIsSavedBack) {
+    putIni("[Position]\nTop=1500\nLeft=3000\n");
+    qt::pretendPlacedByCompositor(true);
+    FRM_Clock& c = clock();
+    c.move(4500, 6000);
+    unload<FRM_Clock>();
+    settle();
+    qt::pretendPlacedByCompositor(false);
+    EXPECT_EQ(ini(), expectedFile(1500, 3000));
 }

@@ -358,7 +358,7 @@ TEST_F(ClockFaults, HostileFilesStartTheClockAndTheNextSaveHoldsNineValidKeys) {
         RecordProperty("start_ms " + h.name, std::to_string(ms));
 
         EXPECT_TRUE(c.visible());
-        EXPECT_TRUE(screen().showsAny(c.left(), c.top(), c.width(), c.height()))
+        EXPECT_TRUE(screen().showsUsablePart(c.left(), c.top(), c.width(), c.height()))
             << c.left() << "," << c.top();
         EXPECT_LE(ClockSettings.BackColour, deskclock::MaxColour);
         EXPECT_GE(ClockSettings.ClockFontSize, deskclock::MinFontSize);

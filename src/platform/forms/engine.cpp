@@ -3,6 +3,7 @@
 // the control drag of a forms runtime (not Qt's QDrag: the dragged thing is a
 // control, and only the program's own controls can be drop targets).
 #include "platform/forms/engine.h"
+#include "platform/forms/testing.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"
 #include "runtime/end_signals.h"
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -425,7 +427,9 @@ void Engine::restack() {
     // modal windows (the engine's, message and input boxes) above those, the
     // one that has the input last. While a modal window is open the topmost
     // ones stay where they are, so that they never cover it, not even for a
-    // moment.
+    // moment. Under a manager the topmost windows are its to keep up: a raise
+    // asked for there makes some (xfwm4) hand the focus to the raised window,
+    // away from the window the user just clicked.
     if (restacking_)
         return;
     restacking_ = true;
@@ -436,7 +440,7 @@ void Engine::restack() {
             modal.push_back(t);
     if (innermost && innermost->isVisible())
         modal.push_back(innermost);
-    if (modal.empty()) {
+    if (modal.empty() && !windowManagerRunning()) {
         for (auto& p : topmost_)
             if (p && p->isVisible())
                 p->raise();
@@ -518,6 +522,10 @@ void initialise() {
     done = true;
     initIconResources();
     detail::watchWindowManager();
+    if (!screen().placesWindows())
+        std::fprintf(stderr, "marne: on a Wayland display without X11, windows cannot stay on top "
+                             "or be placed, and the clock's strip can be neither dragged nor "
+                             "saved where it is\n");
     // Layout fonts onto installed families: Liberation first (metrics close to
     // what the layouts were drawn for), then DejaVu.
     QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
@@ -579,13 +587,34 @@ std::string Screen::fonts(int i) const {
     const QStringList all = QFontDatabase::families();
     return i >= 0 && i < all.size() ? all[i].toStdString() : std::string();
 }
-bool Screen::showsAny(double left, double top, double width, double height) const {
+bool Screen::showsUsablePart(double left, double top, double width, double height) const {
+    constexpr int GripWidth = 16;
     QRect r(detail::toPx(left), detail::toPx(top), std::max(1, detail::toPx(width)),
             std::max(1, detail::toPx(height)));
+    const int wide = std::min(GripWidth, r.width());
+    const int high = (r.height() + 1) / 2;
     const auto screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(),
-                       [&](QScreen* s) { return s->geometry().intersects(r); });
+    return std::any_of(screens.begin(), screens.end(), [&](QScreen* s) {
+        const QRect shown = s->geometry().intersected(r);
+        return shown.width() >= wide && shown.height() >= high;
+    });
 }
+namespace {
+bool& placedByCompositorPretended() {
+    static bool pretended = false;
+    return pretended;
+}
+} // namespace
+
+bool Screen::placesWindows() const {
+    return !placedByCompositorPretended() &&
+           !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void qt::pretendPlacedByCompositor(bool on) {
+    placedByCompositorPretended() = on;
+}
+
 Screen& screen() {
     static Screen s;
     return s;

@@ -115,8 +115,14 @@ class Screen {
     int twipsPerPixelY() const { return 15; }
     int fontCount() const;
     std::string fonts(int i) const;
-    // Whether any part of the rectangle (twips) lies on one of the screens.
-    bool showsAny(double left, double top, double width, double height) const;
+    // Whether one of the screens shows a part of the rectangle (twips) that
+    // can be found and taken hold of: half its height and 16 pixels of its
+    // width (all of it when narrower).
+    bool showsUsablePart(double left, double top, double width, double height) const;
+    // Whether the program places its windows, keeps them on top and learns
+    // where they are: not on a Wayland display without X11, where the
+    // compositor does all three and tells nobody.
+    bool placesWindows() const;
 };
 Screen& screen();
 

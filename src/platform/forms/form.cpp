@@ -255,6 +255,12 @@ void Form::move(double l, double t) {
     detail::placeFrame(*window_, QPoint(toPx(l), toPx(t)));
 }
 
+void Form::placeBy(std::function<void()> place) {
+    place();
+    if (window_->frameGuessed)
+        window_->placeAgain = std::move(place);
+}
+
 void Form::setWidth(double v) {
     const QMargins m = detail::frameExtents(*window_);
     int w = std::max(0, toPx(v) - m.left() - m.right());

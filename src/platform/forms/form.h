@@ -12,6 +12,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/layout.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,11 @@ class Form {
     void setWidth(double v);
     void setHeight(double v);
     void move(double left, double top);
+    // Places the window with `place` (which moves it by its outer size): now,
+    // and once more when a window manager tells its frame only after the
+    // window was placed, so that the rule holds for the real frame. Not
+    // again once anything else has moved the window.
+    void placeBy(std::function<void()> place);
     // Size of the client area (the surface under the menu bar), twips.
     double scaleWidth() const;
     double scaleHeight() const;

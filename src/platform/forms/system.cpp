@@ -52,6 +52,11 @@ int SetWindowPos(forms::WindowHandle hWnd, int insertAfter, int, int, int, int, 
     return 1;
 }
 
+int KeepOnTop(forms::WindowHandle hWnd, bool on) {
+    return SetWindowPos(hWnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+}
+
 int SetCapture(forms::WindowHandle hWnd) {
     forms::Form* f = formOf(hWnd);
     if (!f || !f->loaded())

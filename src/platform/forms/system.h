@@ -33,6 +33,11 @@ struct RECT {
 int SetWindowPos(forms::WindowHandle hWnd, int insertAfter, int x, int y, int cx, int cy,
                  int flags);
 
+// SetWindowPos as the windows call it to stay up: above every ordinary window
+// (or back among them when `on` is false), shown, without moving, resizing
+// or taking the focus. Returns what SetWindowPos returns.
+int KeepOnTop(forms::WindowHandle hWnd, bool on);
+
 // Mouse input keeps coming to the window while the pointer is outside it.
 int SetCapture(forms::WindowHandle hWnd);
 void ReleaseCapture();

@@ -14,5 +14,8 @@ namespace forms::qt {
 QWidget* widgetOf(const Control& c);
 QWidget* windowOf(const Form& f);
 QWidget* surfaceOf(const Form& f);
+// As on a Wayland display: the compositor places the windows
+// (Screen::placesWindows() is false) until called again with false.
+void pretendPlacedByCompositor(bool on);
 
 } // namespace forms::qt

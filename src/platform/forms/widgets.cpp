@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace forms::detail {
@@ -185,6 +186,14 @@ void FormWindow::hideEvent(QHideEvent* e) {
     closingByEngine = false;
     if (!e->spontaneous())
         Engine::get().formHidden(form_);
+}
+
+void FormWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // A manager may impose a size of its own (sway's least floating size):
+    // the client area under the menu bar fills it, in the window's colour.
+    if (Surface* s = surfaceOf(form_))
+        s->setGeometry(0, s->y(), width(), std::max(0, height() - s->y()));
 }
 
 bool FormWindow::event(QEvent* e) {

@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -107,6 +108,11 @@ class FormWindow final : public QWidget {
     // Where the engine last put the client (screen pixels): a frame learned
     // later moves a window still there, not one the user has moved since.
     std::optional<QPoint> placedAt;
+    // The frame in `extents` is a guess: the manager has not told it yet.
+    bool frameGuessed = false;
+    // How the window was placed while its frame was a guess: run again once
+    // the frame is known (Form::placeBy).
+    std::function<void()> placeAgain;
     // The native window the title bar hints were last written to.
     std::uint32_t describedWindow = 0;
 
@@ -114,6 +120,7 @@ class FormWindow final : public QWidget {
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
 
   private:

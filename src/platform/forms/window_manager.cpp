@@ -9,10 +9,14 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace forms::detail {
@@ -26,14 +30,31 @@ std::optional<QMargins>& lastTitledFrame() {
     return m;
 }
 
-void setExtents(FormWindow& w, const QMargins& m) {
+void setExtents(FormWindow& w, const QMargins& m, bool guessed) {
     const QMargins old = w.extents.value_or(QMargins());
     w.extents = m;
-    if (w.titleBar.framed && m != QMargins())
+    w.frameGuessed = guessed;
+    if (w.titleBar.framed && m != QMargins() && !guessed)
         lastTitledFrame() = m;
+    std::function<void()> again = guessed ? nullptr : std::exchange(w.placeAgain, nullptr);
     // A window the engine placed and nobody has moved since keeps its frame
-    // where the engine put it.
-    if (m != old && w.placedAt && w.geometry().topLeft() == *w.placedAt)
+    // where the engine put it: placed again once its frame is known. Still
+    // where it was put, or moved by the new frame's width (fluxbox frames a
+    // window down from where the client asked to be), nobody else moved it.
+    if (m == old || !w.placedAt)
+        return;
+    const QPoint at = w.geometry().topLeft();
+    const QPoint pushed = *w.placedAt + QPoint(m.left() - old.left(), m.top() - old.top());
+    // A pixel either way: a frame of odd device pixels at scale 2 pushes by half
+    // a logical one.
+    auto near = [](QPoint a, QPoint b) {
+        return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1;
+    };
+    if (at != *w.placedAt && !near(at, pushed))
+        return;
+    if (again)
+        again(); // by the same rule, with the real frame
+    else
         placeFrame(w, *w.placedAt - QPoint(old.left(), old.top()));
 }
 
@@ -56,6 +77,13 @@ using x11::property;
 struct Atoms {
     xcb_atom_t supportingCheck, supported, frameExtents, requestFrameExtents, motifHints;
 };
+
+// Whether a manager runs, as last read from the root; forgotten when the
+// root's check window changes (a manager starting, ending or replaced).
+std::optional<bool>& managerKnown() {
+    static std::optional<bool> known;
+    return known;
+}
 
 const Atoms& atoms(xcb_connection_t* c) {
     static const Atoms a = [c] {
@@ -122,19 +150,69 @@ std::optional<QMargins> requestExtents(xcb_connection_t* c, xcb_window_t root, x
     }
 }
 
-QMargins learnExtents(xcb_connection_t* c, FormWindow& w) {
+// The manager tells frames in device pixels; windows are placed in Qt's
+// logical ones (QT_SCALE_FACTOR 1.5 or 2 makes them differ).
+QMargins logical(const FormWindow& w, const QMargins& device) {
+    const qreal ratio = w.devicePixelRatioF();
+    if (ratio == 1.0)
+        return device;
+    auto px = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };
+    return QMargins(px(device.left()), px(device.top()), px(device.right()), px(device.bottom()));
+}
+
+// The frame, and whether it is a guess (the manager did not tell it).
+std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
+    // A window with no frame has none, whatever a manager answers for it
+    // (xfwm4 and IceWM answer with a titled frame before they see the hints).
+    if (!w.titleBar.framed)
+        return {QMargins(), false};
     const auto id = static_cast<xcb_window_t>(w.winId()); // the manager measures a real window
     describeTitleBar(w); // and the frame it draws follows the hints
     if (auto m = readExtents(c, id))
-        return *m;
+        return {logical(w, *m), false};
     const xcb_window_t root = rootOf(c, id);
     if (!root || !managerRunning(c, root))
-        return QMargins();
+        return {QMargins(), false};
     if (supports(c, root, atoms(c).requestFrameExtents))
         if (auto m = requestExtents(c, root, id))
-            return *m;
+            return {logical(w, *m), false};
     // Placed as the last frame seen; corrected when the frame arrives.
-    return w.titleBar.framed ? lastTitledFrame().value_or(QMargins()) : QMargins();
+    return {lastTitledFrame().value_or(QMargins()), true};
+}
+
+// The frame of a mapped window as the tree shows it, for a manager that tells
+// no extents (i3): the client inside its ancestor that is a child of the root.
+std::optional<QMargins> frameFromTree(xcb_connection_t* c, xcb_window_t w) {
+    const xcb_window_t root = rootOf(c, w);
+    if (!root || !managerRunning(c, root) || supports(c, root, atoms(c).frameExtents))
+        return std::nullopt;
+    xcb_window_t top = w;
+    while (true) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            break;
+        top = parent;
+    }
+    if (top == w)
+        return QMargins(); // not reparented: no frame
+    auto* frame = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+    auto* client = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    auto* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, top, 0, 0), nullptr);
+    std::optional<QMargins> m;
+    if (frame && client && at) {
+        const int left = at->dst_x, top_ = at->dst_y;
+        m = QMargins(left, top_, frame->width + 2 * frame->border_width - left - client->width,
+                     frame->height + 2 * frame->border_width - top_ - client->height);
+    }
+    std::free(frame);
+    std::free(client);
+    std::free(at);
+    return m;
 }
 
 FormWindow* formWindowOf(xcb_window_t id) {
@@ -156,19 +234,27 @@ class Watch final : public QAbstractNativeEventFilter {
         switch (e->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (p->atom == atoms(c).supportingCheck)
+                managerKnown().reset();
             if (p->atom != atoms(c).frameExtents || p->state != XCB_PROPERTY_NEW_VALUE)
                 break;
-            if (FormWindow* w = formWindowOf(p->window))
+            if (FormWindow* w = formWindowOf(p->window); w && w->titleBar.framed)
                 if (auto m = readExtents(c, p->window))
-                    setExtents(*w, *m);
+                    setExtents(*w, logical(*w, *m), false);
             break;
         }
         case XCB_MAP_NOTIFY: {
             // Qt makes a new native window when a window's stacking flags
             // changed while it was hidden: it needs the hints again.
             auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-            if (FormWindow* w = formWindowOf(m->window); w && w->describedWindow != m->window)
+            FormWindow* w = formWindowOf(m->window);
+            if (!w)
+                break;
+            if (w->describedWindow != m->window)
                 describeTitleBar(*w);
+            if (w->frameGuessed)
+                if (auto frame = frameFromTree(c, m->window))
+                    setExtents(*w, logical(*w, *frame), false);
             break;
         }
         default:
@@ -204,13 +290,14 @@ QMargins frameExtents(FormWindow& w) {
     if (w.extents)
         return *w.extents;
     QMargins m;
+    bool guessed = false;
     if (xcb_connection_t* c = connection()) {
-        m = learnExtents(c, w);
+        std::tie(m, guessed) = learnExtents(c, w);
     } else {
         w.winId();
         m = w.windowHandle()->frameMargins();
     }
-    setExtents(w, m);
+    setExtents(w, m, guessed);
     return m;
 }
 
@@ -263,6 +350,17 @@ void setFlagsInPlace(FormWindow& w, Qt::WindowFlags flags) {
 void prepareToMap(FormWindow& w) {
     frameExtents(w);
     describeTitleBar(w);
+}
+
+bool windowManagerRunning() {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    if (!managerKnown()) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        managerKnown() = screen && managerRunning(c, screen->root);
+    }
+    return *managerKnown();
 }
 
 void watchWindowManager() {

@@ -35,6 +35,10 @@ void setFlagsInPlace(FormWindow& w, Qt::WindowFlags flags);
 // Just before w is mapped: learn its frame and describe its title bar.
 void prepareToMap(FormWindow& w);
 
+// Whether a window manager runs on the display (false off X11): with one,
+// stacking and focus are its to do.
+bool windowManagerRunning();
+
 // Follows the manager's later changes to frames. Call once.
 void watchWindowManager();
 

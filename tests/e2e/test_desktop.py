@@ -1,0 +1,80 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Living with the window manager: the focus stays with the window the user
+clicked, whatever is kept on top; windows are placed by their frames at a
+scale factor too; a strip saved as a sliver at the screen's
+edge comes back where it can be seen."""
+
+import os
+import unittest
+
+from harness import MarneTest, centre, px
+
+CALCULATOR = "Drag and Drop Calculator"
+# The start window's Calculator and Calendar buttons and its text box, in its frame at 0, 0.
+COMMAND3 = centre((3660, 2640, 1095, 375))
+CLOCK = centre((1920, 2520, 1095, 375))
+TEXT1 = (2820, 360, 3795, 1995)
+# A point of the text box that a window centred on the start window's left edge leaves free.
+TEXT1_FREE = (px(TEXT1[0] + TEXT1[2]) - 40, px(TEXT1[1]) + 40)
+
+
+class Focus(MarneTest):
+    def test_typing_goes_to_the_clicked_text_box_with_the_calculator_on_top(self):
+        start = self.find("Marne Demo")
+        self.click(start, *COMMAND3)
+        calc = self.find(CALCULATOR)
+        self.until(lambda: self.x("xdotool", "getwindowfocus") == str(calc), message="the calculator's focus")
+        self.click(start, *TEXT1_FREE)
+        self.until(lambda: self.x("xdotool", "getwindowfocus") == str(start), message="the start window's focus")
+        self.keys("ctrl+a", "4", "5", "6")
+        self.keys("ctrl+a", "ctrl+c")
+        self.assertEqual(self.clipboard(), "456")
+        self.assertEqual(self.x("xdotool", "getwindowfocus"), str(start), "the focus went back")
+
+    def test_clock_setup_opens_with_the_focus(self):
+        start = self.find("Marne Demo")
+        self.click(start, *CLOCK)
+        setup = self.find("Clock Setup")
+        self.until(lambda: self.x("xdotool", "getwindowfocus") == str(setup), message="Clock Setup's focus")
+
+
+class PlacedAtScale(MarneTest):
+    """Frames are told in device pixels, windows placed in Qt's logical ones."""
+
+    environment = {"QT_SCALE_FACTOR": "2"}
+
+    def test_the_about_window_opens_at_its_place_at_scale_2(self):
+        about = self.find("About")
+        # 200 twips are 13 logical pixels, 26 device pixels; fluxbox tells its
+        # frame late, and the window is placed again then.
+        at = lambda: self.frame(about)[:2]
+        self.until(lambda: all(abs(v - 2 * px(200)) <= 1 for v in at()), message="About at 26, 26")
+
+    def test_the_calculator_opens_level_with_the_start_window_at_scale_2(self):
+        start = self.find("Marne Demo")
+        self.click(start, *(2 * v for v in COMMAND3))
+        calc = self.find(CALCULATOR)
+        # Its left half lies off the screen here, where managers differ.
+        sy, cy = self.frame(start)[1], self.frame(calc)[1]
+        self.assertAlmostEqual(cy, sy, delta=2)
+
+
+class StripAtTheEdge(MarneTest):
+    args = ["--clock"]
+
+    def launch(self):
+        # Two pixels of the strip at the right edge of the 1280-pixel screen.
+        with open(self.ini_path(), "w") as f:
+            f.write("[Position]\nTop=1500\nLeft=%d\n" % ((1280 - 2) * 15))
+        super().launch()
+
+    def test_a_sliver_left_on_screen_is_brought_back_to_the_default_place(self):
+        strip = self.find("Clock")
+        x, y, w, h = self.frame(strip)
+        self.assertEqual(x, px(int(1280 * 15 * 0.71)))
+        self.assertLessEqual(x + w, 1280)
+        self.assertTrue(os.path.exists(self.ini_path()))
+
+
+if __name__ == "__main__":
+    unittest.main()
