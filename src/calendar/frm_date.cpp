@@ -65,7 +65,6 @@ constexpr StripButton StripButtons[] = {
     {"Today", 85, 130, 130, GoToday},         {"Next month", 173, 194, 194, GoMonthOn},
     {"Next year", 195, 214, 214, GoYearOn},
 };
-constexpr double twipsPerStripPixel = 15;
 constexpr int InvertedHeight = 16;
 
 // The button under pixel column x; the outer buttons also take a release
@@ -124,8 +123,8 @@ frmDate::frmDate() : Form(frmDateLayout()) {
     // click on its columns.
     std::vector<forms::Control::AccessiblePart> parts;
     for (const StripButton& b : StripButtons)
-        parts.push_back({b.name, b.first * twipsPerStripPixel, 0,
-                         (b.last + 1 - b.first) * twipsPerStripPixel, Image1.height()});
+        parts.push_back({b.name, b.first * double(forms::TwipsPerPixel), 0,
+                         (b.last + 1 - b.first) * double(forms::TwipsPerPixel), Image1.height()});
     Image1.setAccessibleParts(std::move(parts));
 }
 

@@ -566,11 +566,11 @@ std::string resolveFamily(const std::string& layoutName) {
 
 double Screen::width() const {
     QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().width() * 15.0 : 0.0;
+    return s ? s->geometry().width() * double(TwipsPerPixel) : 0.0;
 }
 double Screen::height() const {
     QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().height() * 15.0 : 0.0;
+    return s ? s->geometry().height() * double(TwipsPerPixel) : 0.0;
 }
 int Screen::fontCount() const {
     return int(QFontDatabase::families().size());

@@ -105,8 +105,8 @@ class Screen {
   public:
     double width() const;  // twips
     double height() const; // twips
-    int twipsPerPixelX() const { return 15; }
-    int twipsPerPixelY() const { return 15; }
+    int twipsPerPixelX() const { return TwipsPerPixel; }
+    int twipsPerPixelY() const { return TwipsPerPixel; }
     int fontCount() const;
     std::string fonts(int i) const;
     // Whether any part of the rectangle (twips) lies on one of the screens.

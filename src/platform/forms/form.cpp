@@ -71,11 +71,11 @@ std::unique_ptr<Control> makeControl(Form& f, const ControlSpec& s) {
 } // namespace
 
 Form::Form(const FormSpec& layout) : layout_(layout) {
-    back_ = layout.backColor.value_or(rgb(192, 192, 192));
+    back_ = layout.backColor.value_or(LightGrey);
     fore_ = layout.foreColor.value_or(rgb(0, 0, 0));
     font_ = layout.font;
     if (font_.name.empty())
-        font_ = {"MS Sans Serif", 8.25};
+        font_ = {std::string(appearance::DefaultFontName), appearance::DefaultFontSize};
     keyPreview_ = layout.keyPreview;
     build();
 }

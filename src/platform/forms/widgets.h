@@ -49,7 +49,7 @@ QFont qtFont(const FontSpec& f);
 QColor qtColour(Colour c);
 int toPx(double twips);
 inline double toTwips(double px) {
-    return px * 15.0;
+    return px * TwipsPerPixel;
 }
 int shiftState(Qt::KeyboardModifiers m);
 int buttonState(Qt::MouseButtons b);
