@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: start the program, render every window to PNG, or tell
 // what it can do.
-#include "calendar/date_request.h"
 #include "app/marne1.h"
 #include "app/windows.h"
+#include "calendar/date_request.h"
 #include "calendar/frm_date.h"
 #include "clock/frm_clock.h"
-#include "runtime/exit_status.h"
 #include "platform/forms/display.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/screenshot.h"
 #include "runtime/builtins.h"
 #include "runtime/end_signals.h"
+#include "runtime/exit_status.h"
 #include "runtime/messages.h"
 
 #include <QApplication>
@@ -98,9 +98,7 @@ Exit status:
   5  --pick-date --timeout ran out with nothing accepted
 )usage";
 
-std::string inQuotes(const std::string& s) {
-    return "'" + messages::printable(s) + "'";
-}
+using messages::inQuotes;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "marne: %s\n", message.c_str());
