@@ -2,6 +2,7 @@
 #include "calendar/frm_date.h"
 
 #include "calendar/date_request.h"
+#include "calendar/full_date.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/system.h"
 #include "runtime/builtins.h"
@@ -104,13 +105,6 @@ int firstColumn(int m, int y) {
     return int(std::floor(builtins::leadingNumber(w.value_or("1")))) - 1;
 }
 
-// A day cell's accessible description: the whole date ("Friday, 5 June 2026").
-std::string fullDate(int m, int d, int y) {
-    auto serial = builtins::makeDate(y, m, d);
-    return serial ? builtins::formatValue(Value::date(*serial), "dddd, d mmmm yyyy").value_or("")
-                  : std::string();
-}
-
 } // namespace
 
 frmDate::frmDate() : Form(frmDateLayout()) {
@@ -168,7 +162,9 @@ void frmDate::ShowMonth() {
         }
         for (int i = 1; i <= dim; ++i) {
             lblDay(off + i - 1).setCaption(plain(i));
-            lblDay(off + i - 1).setAccessibleDescription(fullDate(m, i, y));
+            auto serial = builtins::makeDate(y, m, i);
+            lblDay(off + i - 1)
+                .setAccessibleDescription(serial ? FullDate(*serial) : std::string());
         }
         setCaption(builtins::formatValue(PickedDate, "mmmm, yyyy").value_or(""));
     } else {
