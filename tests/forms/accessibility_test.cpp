@@ -5,10 +5,10 @@
 #include "fixtures.h"
 
 #include "app/about.h"
-#include "calendar/date_request.h"
 #include "app/marne1.h"
 #include "calc/calculator.h"
 #include "calendar/calendar.h"
+#include "calendar/date_request.h"
 #include "calendar/frm_date.h"
 #include "clock/core/clock_settings.h"
 #include "clock/frm_clock.h"

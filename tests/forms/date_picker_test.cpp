@@ -3,8 +3,8 @@
 // the ways of closing, and RequestDate's answer for each.
 #include "scripted.h"
 
-#include "calendar/date_request.h"
 #include "app/marne1.h"
+#include "calendar/date_request.h"
 #include "calendar/frm_date.h"
 #include "runtime/builtins.h"
 
