@@ -4,8 +4,8 @@
 using namespace forms;
 
 namespace {
-constexpr FontSpec keyFont{"MS Sans Serif", 13.5};
-constexpr FontSpec smallFont{"MS Serif", 8.25};
+const FontSpec keyFont{"MS Sans Serif", 13.5};
+const FontSpec smallFont{"MS Serif", 8.25};
 } // namespace
 
 // clang-format off
