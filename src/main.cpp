@@ -458,6 +458,14 @@ int main(int argc, char** argv) {
     // Before the first thread starts: every thread inherits the blocked signals.
     if (!o.screenshot)
         sys::blockEndSignals();
+    // Set before the application exists, Qt never builds the desktop's style
+    // (nor scans its style plugins) only to replace it.
+    QStyle* windowsStyle = nullptr;
+    if (!o.styleGiven && !std::getenv("QT_STYLE_OVERRIDE")) {
+        windowsStyle = QStyleFactory::create("Windows");
+        if (windowsStyle)
+            QApplication::setStyle(windowsStyle);
+    }
     int qtArgc = int(o.qtArgs.size()) - 1;
     display::watchConnecting(qtArgc, o.qtArgs.data());
     QApplication app(qtArgc, o.qtArgs.data());
@@ -474,12 +482,8 @@ int main(int argc, char** argv) {
         return fail((a.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") +
                     inQuotes(a));
     }
-    if (!o.styleGiven && !std::getenv("QT_STYLE_OVERRIDE")) {
-        if (QStyle* s = QStyleFactory::create("Windows")) {
-            QApplication::setStyle(s);
-            QApplication::setPalette(s->standardPalette());
-        }
-    }
+    if (windowsStyle)
+        QApplication::setPalette(windowsStyle->standardPalette());
     forms::initialise();
     registerWindows();
 
