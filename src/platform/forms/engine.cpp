@@ -105,7 +105,9 @@ void Engine::settle() {
             },
             Qt::QueuedConnection);
     }
-    if (programEnd)
+    // While a window is still shown the program goes on: no check to post (the
+    // idle clock would wake twice a tick). Hiding a window asks for one itself.
+    if (programEnd && !anyWindowShown())
         scheduleEndCheck();
 }
 
