@@ -56,6 +56,7 @@ struct FontSpec {
     double size = 0;  // points
     bool bold = false;
     bool italic = false;
+    bool operator==(const FontSpec&) const = default;
 };
 
 struct ControlSpec {
