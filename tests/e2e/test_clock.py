@@ -9,14 +9,16 @@ import re
 import subprocess
 import unittest
 
+import layouts
 from harness import MarneTest, centre, px, read_property
 
 SCREEN_W, SCREEN_H = 1280, 1024
-# Buttons of the start window (in its frame Demo at 0, 0) and of "Clock Setup".
-CLOCK = centre((1920, 2520, 1095, 375))
+# Buttons of the start window and of "Clock Setup".
+CLOCK = centre(layouts.captioned("marne1", "Clock"))
 # A point of the start window's text box that the setup window beside it leaves free.
-TEXT1 = (px(2820 + 3795) - 40, px(360) + 40)
-QUIT = centre((3840, 2100, 1035, 375))
+_TEXT1 = layouts.rect("marne1", "Text1")
+TEXT1 = (px(_TEXT1[0] + _TEXT1[2]) - 40, px(_TEXT1[1]) + 40)
+QUIT = centre(layouts.captioned("FRM_Opts", "Quit"))
 
 KEY_ORDER = [("Position", "Top"), ("Position", "Left"), ("Colour", "Background"),
              ("Colour", "Foreground"), ("Options", "Date"), ("Options", "Time"),
