@@ -35,7 +35,6 @@ test-asan: deps
 
 # Every benchmark, one table: stdout and $(BUILD)/bench/report.md. BENCH_ARGS=--quick for a short run.
 bench: build
-	@scripts/install-deps --bench
 	@bench/run --build $(BUILD) $(BENCH_ARGS)
 
 # The Debian package, build/marne_<version>_<arch>.deb, with computed dependencies.
