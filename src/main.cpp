@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
     // Before the first thread starts: every thread inherits the blocked signals.
     if (!o.screenshot)
         sys::blockEndSignals();
+    // Before the application exists: Qt then never builds a style (nor scans
+    // its style plugins) only to replace it.
+    forms::chooseStyle(o.styleGiven);
     int qtArgc = int(o.qtArgs.size()) - 1;
     qt_messages::install();
     display::watchConnecting(qtArgc, o.qtArgs.data());
@@ -107,7 +110,7 @@ int main(int argc, char** argv) {
     // What Qt did not take is no option of Qt's either.
     if (qtArgc > 1)
         return cli::wrongCommandLine({"unknown option '" + messages::printable(o.qtArgs[1]) + "'"});
-    forms::followDesktopLook(o.styleGiven);
+    forms::followDesktopLook();
     forms::initialise();
     registerWindows();
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calendar/calendar.h"
 
+#include "calendar/full_date.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/system.h"
 #include "runtime/builtins.h"
@@ -28,11 +29,6 @@ Shown shownToday(int minYear, int maxYear) {
     if (y > maxYear)
         return {maxYear, 12};
     return {y, m};
-}
-
-// A day cell's accessible name: the whole date ("Friday, 5 June 2026").
-std::string fullDate(double serial) {
-    return builtins::formatValue(runtime::Value::date(serial), "dddd, d mmmm yyyy").value_or("");
 }
 
 } // namespace
@@ -88,20 +84,12 @@ void Calendar::MoveHighlight(int k) {
 }
 
 void Calendar::DrawMonth() {
-    int DaysIn[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int y = wholeNumber(Yr.caption());
     int m = wholeNumber(Mnth.caption());
     MonthValue.setText(numberText(m));
     if (m < 1 || m > 12)
         return;
-    if (y % 400 == 0)
-        DaysIn[2] = 29;
-    else if (y % 100 == 0)
-        DaysIn[2] = 28;
-    else if (y % 4 == 0)
-        DaysIn[2] = 29;
-    else
-        DaysIn[2] = 28;
+    const int DaysIn = builtins::daysInMonth(y, m);
     auto first = builtins::makeDate(y, m, 1);
     if (!first)
         return;
@@ -113,18 +101,18 @@ void Calendar::DrawMonth() {
     }
     int d = 1;
     int k = builtins::dayOfWeek(*first) - 1;
-    for (int i = 0; i < DaysIn[m]; ++i) {
+    for (int i = 0; i < DaysIn; ++i) {
         if (d == TodayDay && TodayMode) {
             MoveHighlight(k);
             Zorv3d1_Click(k);
         } else if (d == PickDay) {
             MoveHighlight(k);
         }
-        if (PickDay > DaysIn[m] || TodayDay > DaysIn[m])
+        if (PickDay > DaysIn || TodayDay > DaysIn)
             MoveHighlight(k);
         Zorv3d1(k).setCaption(numberText(d));
         Zorv3d1(k).setEnabled(true);
-        Zorv3d1(k).setAccessibleName(fullDate(*first + i));
+        Zorv3d1(k).setAccessibleName(FullDate(*first + i));
         ++d;
         ++k;
     }

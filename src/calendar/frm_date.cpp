@@ -2,6 +2,7 @@
 #include "calendar/frm_date.h"
 
 #include "calendar/date_request.h"
+#include "calendar/full_date.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/system.h"
 #include "runtime/builtins.h"
@@ -65,7 +66,6 @@ constexpr StripButton StripButtons[] = {
     {"Today", 85, 130, 130, GoToday},         {"Next month", 173, 194, 194, GoMonthOn},
     {"Next year", 195, 214, 214, GoYearOn},
 };
-constexpr double twipsPerStripPixel = 15;
 constexpr int InvertedHeight = 16;
 
 // The button under pixel column x; the outer buttons also take a release
@@ -105,13 +105,6 @@ int firstColumn(int m, int y) {
     return int(std::floor(builtins::leadingNumber(w.value_or("1")))) - 1;
 }
 
-// A day cell's accessible name: the whole date ("Friday, 5 June 2026").
-std::string fullDate(int m, int d, int y) {
-    auto serial = builtins::makeDate(y, m, d);
-    return serial ? builtins::formatValue(Value::date(*serial), "dddd, d mmmm yyyy").value_or("")
-                  : std::string();
-}
-
 } // namespace
 
 frmDate::frmDate() : Form(frmDateLayout()) {
@@ -124,8 +117,8 @@ frmDate::frmDate() : Form(frmDateLayout()) {
     // click on its columns.
     std::vector<forms::Control::AccessiblePart> parts;
     for (const StripButton& b : StripButtons)
-        parts.push_back({b.name, b.first * twipsPerStripPixel, 0,
-                         (b.last + 1 - b.first) * twipsPerStripPixel, Image1.height()});
+        parts.push_back({b.name, b.first * double(forms::TwipsPerPixel), 0,
+                         (b.last + 1 - b.first) * double(forms::TwipsPerPixel), Image1.height()});
     Image1.setAccessibleParts(std::move(parts));
 }
 
@@ -169,7 +162,8 @@ void frmDate::ShowMonth() {
         }
         for (int i = 1; i <= dim; ++i) {
             lblDay(off + i - 1).setCaption(plain(i));
-            lblDay(off + i - 1).setAccessibleName(fullDate(m, i, y));
+            auto serial = builtins::makeDate(y, m, i);
+            lblDay(off + i - 1).setAccessibleName(serial ? FullDate(*serial) : std::string());
         }
         setCaption(builtins::formatValue(PickedDate, "mmmm, yyyy").value_or(""));
     } else {

@@ -18,10 +18,11 @@ using deskclock::ClockSettings;
 
 namespace {
 
-constexpr int TwipsPerPixel = 15; // fixed, whatever the screen's own ratio
 // An empty line still leaves a strip that can be clicked.
-constexpr double MinWidth = 16 * TwipsPerPixel;
-constexpr double MinHeight = 8 * TwipsPerPixel;
+constexpr double MinWidth = 16 * forms::TwipsPerPixel;
+constexpr double MinHeight = 8 * forms::TwipsPerPixel;
+// The pointer's pixels count at the layouts' fixed ratio, whatever the screen's own.
+using forms::TwipsPerPixel;
 
 double nowSerial() {
     return builtins::now().asNumber();

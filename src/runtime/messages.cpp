@@ -75,4 +75,8 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+std::string inQuotes(std::string_view text) {
+    return "'" + printable(text) + "'";
+}
+
 } // namespace messages

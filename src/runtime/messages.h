@@ -14,4 +14,7 @@ namespace messages {
 // as "\xHH" per byte ("\\" for a backslash); everything else is kept as it is.
 std::string printable(std::string_view text);
 
+// `text` printable and in single quotes, as a message names what it quotes.
+std::string inQuotes(std::string_view text);
+
 } // namespace messages

@@ -18,6 +18,7 @@ import threading
 import time
 import unittest
 
+import layouts
 from harness import MarneTest, centre, px
 
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -27,11 +28,10 @@ BUS_TIMEOUT = 15.0  # seconds for the buses to come up; a limit, not a measureme
 READ_TIMEOUT = 20.0
 
 # The start window's Calculator button; the calculator's keys (twips rectangles).
-CALCULATOR_BUTTON = (3660, 2640, 1095, 375)
+CALCULATOR_BUTTON = layouts.captioned("marne1", "Calculator")
 CALCULATOR = "Drag and Drop Calculator"
-CALCULATOR_CLIENT_HEIGHT = 3390
-KEYS = {"1": (240, 1680, 495, 495), "2": (720, 1680, 495, 495),
-        "+": (2040, 1680, 495, 495), "=": (1920, 2280, 615, 375)}
+CALCULATOR_CLIENT_HEIGHT = layouts.client_height("Calculator")
+KEYS = {key: layouts.captioned("Calculator", key) for key in ("1", "2", "+", "=")}
 
 
 def missing_pieces():

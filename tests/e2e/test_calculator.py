@@ -11,31 +11,25 @@ import sys
 import time
 import unittest
 
+import layouts
 from harness import MarneTest, centre, px
 
 CALCULATOR = "Drag and Drop Calculator"
 SILENT_OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "silent_clipboard_owner.py")
 PASTE_GIVES_UP_WITHIN = 3.0  # seconds; a bound the program promises, not a measurement
-CLIENT_HEIGHT = 3390  # twips, under the menu bar
+CLIENT_HEIGHT = layouts.client_height("Calculator")  # twips, under the menu bar
 
 # Twips rectangles (left, top, width, height) of the calculator's controls.
-KEYS = {
-    "7": (240, 720, 495, 495), "8": (720, 720, 495, 495), "9": (1200, 720, 495, 495),
-    "4": (240, 1200, 495, 495), "5": (720, 1200, 495, 495), "6": (1200, 1200, 495, 495),
-    "1": (240, 1680, 495, 495), "2": (720, 1680, 495, 495), "3": (1200, 1680, 495, 495),
-    "0": (240, 2280, 855, 375), ".": (1320, 2280, 375, 360),
-    "C": (2040, 720, 495, 495), "CE": (2520, 720, 495, 495),
-    "X": (2040, 1200, 495, 495), "/": (2520, 1200, 495, 495),
-    "+": (2040, 1680, 495, 495), "-": (2520, 1680, 495, 495), "=": (1920, 2280, 615, 375),
-    "Paste": (60, 2880, 855, 375), "Copy": (960, 2880, 915, 375),
-}
-READOUT = (300, 120, 2655, 375)
-LIST1 = (3600, 180, 1935, 1980)
-# The start window: the Calculator button and the text box, in the frame at 0, 0.
-COMMAND3 = (3660, 2640, 1095, 375)
-TEXT1 = (2820, 360, 3795, 1995)
+KEYS = {key: layouts.captioned("Calculator", key) for key in
+        ("7", "8", "9", "4", "5", "6", "1", "2", "3", "0", ".", "C", "CE", "X", "/", "+", "-", "=",
+         "Paste", "Copy")}
+READOUT = layouts.rect("Calculator", "Readout")
+LIST1 = layouts.rect("Calculator", "List1")
+# The start window: the Calculator button and the text box.
+COMMAND3 = layouts.rect("marne1", "Command3")
+TEXT1 = layouts.rect("marne1", "Text1")
 # The About window's "Ok - fine!", in window pixels.
-ABOUT_OK = centre((1260, 2400, 1815, 495))
+ABOUT_OK = centre(layouts.captioned("about", "Ok - fine!"))
 
 
 class Calculator(MarneTest):

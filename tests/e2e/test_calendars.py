@@ -13,13 +13,14 @@ from Xlib import X, Xutil
 import Xlib.display
 
 import test_accessibility as a11y
+import layouts
 from harness import MarneTest, centre, px
 
-# Start window buttons (the frame Demo is at 0, 0).
-CALENDAR = centre((780, 2520, 1035, 375))
-CALENDAR2 = centre((780, 2880, 1035, 375))
-TEXT1 = (px(2820) + 20, px(360) + 20)
-CALENDAR_CLIENT_HEIGHT = 3255  # twips, under the menu bar
+# Start window buttons.
+CALENDAR = centre(layouts.captioned("marne1", "Calendar"))
+CALENDAR2 = centre(layouts.captioned("marne1", "Calendar2"))
+TEXT1 = (px(layouts.rect("marne1", "Text1")[0]) + 20, px(layouts.rect("marne1", "Text1")[1]) + 20)
+CALENDAR_CLIENT_HEIGHT = layouts.client_height("Calendar")  # twips, under the menu bar
 
 
 class PickerFromTheStartWindow(MarneTest):

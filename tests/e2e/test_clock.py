@@ -9,17 +9,20 @@ import re
 import subprocess
 import unittest
 
+import layouts
 from harness import MarneTest, centre, px, read_property
 
 SCREEN_W, SCREEN_H = 1280, 1024
-# Buttons of the start window (in its frame Demo at 0, 0) and of "Clock Setup".
-CLOCK = centre((1920, 2520, 1095, 375))
+# Buttons of the start window and of "Clock Setup".
+CLOCK = centre(layouts.captioned("marne1", "Clock"))
 # A point of the start window's text box that the setup window beside it leaves free.
-TEXT1 = (px(2820 + 3795) - 40, px(360) + 40)
-QUIT = centre((3840, 2100, 1035, 375))
-HIDE = centre((180, 2100, 1125, 375))
-# The text part of the size box (at 2400, 675 in the frame at 60, 960), left of its arrow.
-SIZE_TEXT = (px(60 + 2400 + 300), px(960 + 675 + 150))
+_TEXT1 = layouts.rect("marne1", "Text1")
+TEXT1 = (px(_TEXT1[0] + _TEXT1[2]) - 40, px(_TEXT1[1]) + 40)
+QUIT = centre(layouts.captioned("FRM_Opts", "Quit"))
+HIDE = centre(layouts.captioned("FRM_Opts", "Hide"))
+# The text part of the size box, left of its arrow.
+_SIZE = layouts.rect("FRM_Opts", "CMB_Size")
+SIZE_TEXT = (px(_SIZE[0] + 300), px(_SIZE[1] + 150))
 
 # Where the strip's default place is, and where a manager puts it instead:
 # xfwm4 keeps the strip's top at 15 px (measured), and the clock saves that.

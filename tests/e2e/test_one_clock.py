@@ -11,9 +11,10 @@ import signal
 import subprocess
 import unittest
 
+import layouts
 from harness import MarneTest, centre
 
-CLOCK = centre((1920, 2520, 1095, 375))  # the start window's Clock button
+CLOCK = centre(layouts.captioned("marne1", "Clock"))  # the start window's Clock button
 NAVY = (0, 0, 128)
 GREY = (192, 192, 192)  # the strip's background without CLOCK.INI
 STORED = b"[Position]\r\nTop=1500\r\nLeft=3000\r\n[Colour]\r\nBackground=8388608\r\n; kept as it is\r\n"

@@ -6,17 +6,17 @@ import re
 import signal
 import unittest
 
+import layouts
 from harness import MarneTest, centre, px
 
-# Text1 lies in the frame Demo at 2820, 360 (the frame is at 0, 0).
-TEXT1 = (px(2820) + 20, px(360) + 20)
-DONE = centre((5340, 2760, 1215, 435))
+TEXT1 = (px(layouts.rect("marne1", "Text1")[0]) + 20, px(layouts.rect("marne1", "Text1")[1]) + 20)
+DONE = centre(layouts.captioned("marne1", "Done"))
 
 
-CALENDAR2 = centre((780, 2880, 1035, 375))
-CALENDAR = centre((780, 2520, 1035, 375))
-CLOCK = centre((1920, 2520, 1095, 375))
-CALCULATOR = centre((3660, 2640, 1095, 375))
+CALENDAR2 = centre(layouts.captioned("marne1", "Calendar2"))
+CALENDAR = centre(layouts.captioned("marne1", "Calendar"))
+CLOCK = centre(layouts.captioned("marne1", "Clock"))
+CALCULATOR = centre(layouts.captioned("marne1", "Calculator"))
 
 # _MOTIF_WM_HINTS is flags, functions, decorations, input mode, status.
 MWM_FUNCTIONS, MWM_DECORATIONS = 0x1, 0x2

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         qputenv("QT_QPA_PLATFORMTHEME", "qt6ct");
     }
+    forms::chooseStyle(false);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     qInstallMessageHandler([](QtMsgType t, const QMessageLogContext&, const QString& m) {
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
     });
     // As the program starts.
-    forms::followDesktopLook(false);
+    forms::followDesktopLook();
     forms::initialise();
     registerWindows();
     testing::InitGoogleTest(&argc, argv);

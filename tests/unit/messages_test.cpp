@@ -32,4 +32,9 @@ TEST(Messages, PrintableWritesOutWhatATerminalWouldObey) {
         EXPECT_EQ(messages::printable(c.text), c.shown) << c.shown;
 }
 
+TEST(Messages, InQuotesQuotesThePrintableText) {
+    EXPECT_EQ(messages::inQuotes("--bogus\x07"), "'--bogus\\x07'");
+    EXPECT_EQ(messages::inQuotes(""), "''");
+}
+
 } // namespace

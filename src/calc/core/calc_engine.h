@@ -98,7 +98,7 @@ class CalcEngine {
     std::int16_t OpCount = 0;   // 0 no number yet, 1 first operand taken, 2 second one complete
     Entry EntryState = Entry::Empty;
     Op PendingOp = Op::Empty;
-    std::string LastEntry;       // display saved by every operator key
+    std::string LastEntry;      // display saved by every operator key
     runtime::Value Accumulator; // the running value
     runtime::Value Operand;     // right-hand side of the operation being applied
 

@@ -11,6 +11,8 @@
 // Qt, so the file handling is tested without a window.
 #pragma once
 
+#include "runtime/appearance.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,8 +21,7 @@
 
 namespace deskclock {
 
-// red + 256 * green + 65536 * blue, as forms::Colour.
-using Colour = std::uint32_t;
+using appearance::Colour;
 // On = -1, off = 0; any non-zero value counts as on.
 using Flag = std::int16_t;
 
@@ -30,16 +31,16 @@ constexpr bool isOn(Flag flag) {
     return flag != 0;
 }
 
-inline constexpr Colour DefaultBackColour = 12632256; // light grey
-inline constexpr Colour DefaultForeColour = 0;        // black
-inline constexpr Colour MaxColour = 16777215;         // bright white
-inline constexpr float DefaultFontSize = 8.25F;
+inline constexpr Colour DefaultBackColour = appearance::LightGrey;
+inline constexpr Colour DefaultForeColour = 0; // black
+inline constexpr Colour MaxColour = 16777215;  // bright white
+inline constexpr auto DefaultFontSize = static_cast<float>(appearance::DefaultFontSize);
 // Below a point a glyph is smaller than a pixel on a 96 dpi screen and the
 // strip shrinks to a blank sliver; no one means that (".5" for "5", a broken
 // file). The range also keeps every size's shortest text plain decimal.
 inline constexpr float MinFontSize = 1.0F;
 inline constexpr float MaxFontSize = 512.0F;
-inline constexpr std::string_view DefaultFontName = "MS Sans Serif";
+using appearance::DefaultFontName;
 inline constexpr std::string_view DefaultAlarmMessage = "It's that time!";
 
 // Field names are those the clock and setup handlers use.

@@ -22,9 +22,7 @@ namespace display {
 
 namespace {
 
-std::string inQuotes(const std::string& s) {
-    return "'" + messages::printable(s) + "'";
-}
+using messages::inQuotes;
 
 const char* env(const char* name) {
     const char* v = std::getenv(name);

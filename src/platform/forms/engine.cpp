@@ -107,7 +107,9 @@ void Engine::settle() {
             },
             Qt::QueuedConnection);
     }
-    if (programEnd)
+    // While a window is still shown the program goes on: no check to post (the
+    // idle clock would wake twice a tick). Hiding a window asks for one itself.
+    if (programEnd && !anyWindowShown())
         scheduleEndCheck();
 }
 
@@ -574,11 +576,11 @@ std::string resolveFamily(const std::string& layoutName) {
 
 double Screen::width() const {
     QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().width() * 15.0 : 0.0;
+    return s ? s->geometry().width() * double(TwipsPerPixel) : 0.0;
 }
 double Screen::height() const {
     QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().height() * 15.0 : 0.0;
+    return s ? s->geometry().height() * double(TwipsPerPixel) : 0.0;
 }
 int Screen::fontCount() const {
     return int(QFontDatabase::families().size());

@@ -87,10 +87,11 @@ void initialise();
 void shutdown();
 
 // The desktop's style and palette where it chose them (a platform theme such
-// as qt6ct, QT_STYLE_OVERRIDE) or the command line did
-// (-style); Qt's "Windows" style and its palette otherwise. After the
-// QApplication exists, before the first window.
-void followDesktopLook(bool styleOnCommandLine);
+// as qt6ct, QT_STYLE_OVERRIDE) or the command line did (-style); Qt's
+// "Windows" style and its palette otherwise. chooseStyle comes before the
+// QApplication exists, followDesktopLook after it, before the first window.
+void chooseStyle(bool styleOnCommandLine);
+void followDesktopLook();
 
 // Modal windows that belong to a window of another program.
 enum class Attach { Attached, NoSuchWindow, NotX };
@@ -111,8 +112,8 @@ class Screen {
   public:
     double width() const;  // twips
     double height() const; // twips
-    int twipsPerPixelX() const { return 15; }
-    int twipsPerPixelY() const { return 15; }
+    int twipsPerPixelX() const { return TwipsPerPixel; }
+    int twipsPerPixelY() const { return TwipsPerPixel; }
     int fontCount() const;
     std::string fonts(int i) const;
     // Whether one of the screens shows a part of the rectangle (twips) that

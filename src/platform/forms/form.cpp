@@ -71,11 +71,11 @@ std::unique_ptr<Control> makeControl(Form& f, const ControlSpec& s) {
 } // namespace
 
 Form::Form(const FormSpec& layout) : layout_(layout) {
-    back_ = layout.backColor.value_or(rgb(192, 192, 192));
+    back_ = layout.backColor.value_or(LightGrey);
     fore_ = layout.foreColor.value_or(rgb(0, 0, 0));
     font_ = layout.font;
     if (font_.name.empty())
-        font_ = {"MS Sans Serif", 8.25};
+        font_ = {std::string(appearance::DefaultFontName), appearance::DefaultFontSize};
     keyPreview_ = layout.keyPreview;
     build();
 }
@@ -329,14 +329,25 @@ void Form::cls() {
 }
 
 double Form::textWidth(const std::string& text) const {
+    constexpr std::size_t Kept = 8, Longest = 256;
+    for (const Measured& m : measured_)
+        if (m.text == text && m.font == font_)
+            return m.width;
     QFontMetricsF fm(detail::qtFont(font_));
-    return detail::toTwips(fm.horizontalAdvance(QString::fromStdString(text)));
+    const double width = detail::toTwips(fm.horizontalAdvance(QString::fromStdString(text)));
+    if (text.size() <= Longest) {
+        if (measured_.size() == Kept)
+            measured_.erase(measured_.begin());
+        measured_.push_back({font_, text, width});
+    }
+    return width;
 }
 
 double Form::textHeight(const std::string& text) const {
-    QFontMetricsF fm(detail::qtFont(font_));
-    auto lines = std::max<qsizetype>(1, QString::fromStdString(text).count('\n') + 1);
-    return detail::toTwips(fm.height() * double(lines));
+    if (!lineHeight_ || lineHeight_->first != font_)
+        lineHeight_.emplace(font_, QFontMetricsF(detail::qtFont(font_)).height());
+    const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
+    return detail::toTwips(lineHeight_->second * double(lines));
 }
 
 void Form::setMousePointer(int shape) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -179,6 +180,16 @@ class Form {
     bool alive_ = true;
     bool shownOnce_ = false;
     int menuHeight_ = 0;
+    // The last short texts measured, and the last font's line height: the
+    // clock's line takes turns between a few texts, and shaping one again
+    // costs more than drawing it.
+    struct Measured {
+        FontSpec font;
+        std::string text;
+        double width;
+    };
+    mutable std::vector<Measured> measured_;
+    mutable std::optional<std::pair<FontSpec, double>> lineHeight_;
 
   public:
     // Printed text, kept so that repaints show it again.

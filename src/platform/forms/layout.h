@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A window described as data: one FormSpec with its ControlSpec rows (in layout
 // order, later rows above earlier ones) and its MenuSpec rows. Positions and
-// sizes are twips (15 per logical pixel), colours red + 256 * green + 65536 * blue.
+// sizes are twips (TwipsPerPixel to a logical pixel), colours red + 256 * green +
+// 65536 * blue.
 #pragma once
 
-#include <cstdint>
+#include "runtime/appearance.h"
+
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -12,11 +14,10 @@
 
 namespace forms {
 
-using Colour = std::uint32_t;
-
-constexpr Colour rgb(int r, int g, int b) {
-    return static_cast<Colour>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
-}
+using appearance::Colour;
+using appearance::LightGrey;
+using appearance::rgb;
+using appearance::TwipsPerPixel;
 
 enum class Kind {
     Label,
@@ -55,6 +56,7 @@ struct FontSpec {
     double size = 0;  // points
     bool bold = false;
     bool italic = false;
+    bool operator==(const FontSpec&) const = default;
 };
 
 struct ControlSpec {
@@ -125,7 +127,7 @@ struct FormSpec {
     bool maxButton = true;
     std::optional<Colour> backColor = {};
     std::optional<Colour> foreColor = {};
-    FontSpec font = {}; // empty: "MS Sans Serif" 8.25
+    FontSpec font = {}; // empty: appearance::DefaultFontName, DefaultFontSize
     std::string icon = {};
     bool keyPreview = false;
     bool showInTaskbar = true;   // false: neither task bars nor pagers list it

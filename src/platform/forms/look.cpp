@@ -22,16 +22,23 @@ bool desktopChoosesLook() {
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
 }
 
+// The style this program chose itself; null where Qt applies what the
+// desktop or the command line chose.
+QStyle* ownStyle = nullptr;
+
 } // namespace
 
-void followDesktopLook(bool styleOnCommandLine) {
-    // Qt has applied what the desktop or the command line chose.
+void chooseStyle(bool styleOnCommandLine) {
     if (styleOnCommandLine || desktopChoosesLook())
         return;
-    if (QStyle* s = QStyleFactory::create("Windows")) {
-        QApplication::setStyle(s);
-        QApplication::setPalette(s->standardPalette());
-    }
+    ownStyle = QStyleFactory::create("Windows");
+    if (ownStyle)
+        QApplication::setStyle(ownStyle);
+}
+
+void followDesktopLook() {
+    if (ownStyle)
+        QApplication::setPalette(ownStyle->standardPalette());
 }
 
 namespace detail {

@@ -35,10 +35,11 @@ QImage withFrame(Form& f, const QImage& client) {
     // A one-pixel black outline around grey, at any scale.
     out.fill(Qt::black);
     QPainter p(&out);
-    p.fillRect(QRectF(QPointF(0, 0), outer).adjusted(1, 1, -1, -1), QColor(192, 192, 192));
+    p.fillRect(QRectF(QPointF(0, 0), outer).adjusted(1, 1, -1, -1), detail::qtColour(LightGrey));
     QRectF bar(border, border, size.width(), title - 1);
     p.fillRect(bar, QColor(0, 0, 128));
-    QFont font = detail::qtFont({"MS Sans Serif", 8.25, true});
+    QFont font = detail::qtFont(
+        {std::string(appearance::DefaultFontName), appearance::DefaultFontSize, true});
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(bar, Qt::AlignCenter, QString::fromStdString(f.caption()));

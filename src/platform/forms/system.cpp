@@ -125,11 +125,21 @@ int GetFreeSystemResources(int) {
     if (freeResourcesSource())
         return freeResourcesSource()();
     // The two lines wanted are the first and the third: one read() is enough.
+    // The file stays open: each read from its start is a fresh report, and the
+    // clock asks every two seconds.
+    static int fd = -1;
     char buf[4096];
     ssize_t n = -1;
-    if (int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC); fd >= 0) {
-        n = ::read(fd, buf, sizeof buf);
-        ::close(fd);
+    for (int attempt = 0; attempt < 2 && n < 0; ++attempt) {
+        if (fd < 0)
+            fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            break;
+        n = ::pread(fd, buf, sizeof buf, 0);
+        if (n < 0) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     int pct = n > 0 ? freePercentFromMeminfo(std::string_view(buf, std::size_t(n))) : -1;
     return pct < 0 ? 0 : pct;

@@ -18,11 +18,11 @@
 namespace forms::detail {
 
 QFont qtFont(const FontSpec& f) {
-    std::string name = f.name.empty() ? std::string("MS Sans Serif") : f.name;
+    std::string name = f.name.empty() ? std::string(appearance::DefaultFontName) : f.name;
     QFont font(QString::fromStdString(resolveFamily(name)));
     // Points at the layouts' 96 logical pixels per inch, so text keeps its size
     // relative to controls measured in twips whatever the screen's DPI setting.
-    double size = f.size > 0 ? f.size : 8.25;
+    double size = f.size > 0 ? f.size : appearance::DefaultFontSize;
     font.setPixelSize(std::max(1, int(std::lround(size * 96.0 / 72.0))));
     font.setBold(f.bold || name == "System");
     font.setItalic(f.italic);
@@ -34,7 +34,7 @@ QColor qtColour(Colour c) {
 }
 
 int toPx(double twips) {
-    return int(std::lround(twips / 15.0));
+    return int(std::lround(twips / TwipsPerPixel));
 }
 
 int shiftState(Qt::KeyboardModifiers m) {
@@ -255,7 +255,8 @@ void Surface::paintEvent(QPaintEvent*) {
         p.setFont(f);
         p.setPen(qtColour(t.colour));
         QFontMetrics fm(f);
-        p.drawText(QPointF(t.x / 15.0, t.y / 15.0 + fm.ascent()), QString::fromStdString(t.text));
+        p.drawText(QPointF(t.x / TwipsPerPixel, t.y / TwipsPerPixel + fm.ascent()),
+                   QString::fromStdString(t.text));
     }
 }
 
@@ -360,8 +361,8 @@ void LineWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(QPen(qtColour(c_.borderColor()), 1));
     QPoint origin = pos();
-    QPointF a(c_.x1() / 15.0 - origin.x(), c_.y1() / 15.0 - origin.y());
-    QPointF b(c_.x2() / 15.0 - origin.x(), c_.y2() / 15.0 - origin.y());
+    QPointF a(c_.x1() / TwipsPerPixel - origin.x(), c_.y1() / TwipsPerPixel - origin.y());
+    QPointF b(c_.x2() / TwipsPerPixel - origin.x(), c_.y2() / TwipsPerPixel - origin.y());
     p.drawLine(a, b);
 }
 

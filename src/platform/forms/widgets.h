@@ -56,7 +56,7 @@ Colour readableWith(Colour ground, Colour wanted);
 QPalette ownPalette();
 int toPx(double twips);
 inline double toTwips(double px) {
-    return px * 15.0;
+    return px * TwipsPerPixel;
 }
 int shiftState(Qt::KeyboardModifiers m);
 int buttonState(Qt::MouseButtons b);
