@@ -205,9 +205,9 @@ std::optional<QMargins> frameFromTree(xcb_connection_t* c, xcb_window_t w) {
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, top, 0, 0), nullptr);
     std::optional<QMargins> m;
     if (frame && client && at) {
-        const int left = at->dst_x, top_ = at->dst_y;
-        m = QMargins(left, top_, frame->width + 2 * frame->border_width - left - client->width,
-                     frame->height + 2 * frame->border_width - top_ - client->height);
+        const int left = at->dst_x, above = at->dst_y;
+        m = QMargins(left, above, frame->width + 2 * frame->border_width - left - client->width,
+                     frame->height + 2 * frame->border_width - above - client->height);
     }
     std::free(frame);
     std::free(client);
