@@ -5,6 +5,8 @@ Runs under Debian's /usr/bin/python3, which has pyatspi (python3-pyatspi):
     atspi_client.py dump APP          the application's tree as JSON lines
     atspi_client.py press APP NAME    do the first action of the first
                                       element named NAME
+    atspi_client.py listen SECONDS    what changes are told, as JSON lines,
+                                      until SECONDS have passed
 
 Exits with status 3 when no application named APP is registered."""
 
@@ -50,6 +52,7 @@ def dump(app):
             "showing": states.contains(pyatspi.STATE_SHOWING),
             "active": states.contains(pyatspi.STATE_ACTIVE),
             "checked": states.contains(pyatspi.STATE_CHECKED),
+            "selected": states.contains(pyatspi.STATE_SELECTED),
             "actions": actions(acc),
         }))
 
@@ -62,7 +65,29 @@ def press(app, name):
     sys.exit("no element %r with an action" % name)
 
 
+def listen(seconds):
+    from gi.repository import GLib
+
+    def told(event):
+        try:
+            source = event.source
+            print(json.dumps({"type": event.type, "role": source.getRoleName(),
+                              "name": source.name, "detail1": event.detail1}), flush=True)
+        except Exception:  # an element gone by the time it is read
+            pass
+
+    pyatspi.Registry.registerEventListener(told, "object:state-changed:focused",
+                                           "object:state-changed:selected",
+                                           "object:selection-changed")
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    print(json.dumps({"type": "listening"}), flush=True)
+    pyatspi.Registry.start()
+
+
 def main():
+    if sys.argv[1] == "listen":
+        listen(float(sys.argv[2]))
+        return
     command, app = sys.argv[1], application(sys.argv[2])
     if command == "dump":
         dump(app)

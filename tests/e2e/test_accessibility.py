@@ -2,9 +2,9 @@
 """Marne read as a screen reader reads it: a private D-Bus session with the
 AT-SPI bus and registry (at-spi2-core) on the test's own display, marne with
 Qt's AT-SPI bridge switched on, and an AT-SPI client (atspi_client.py, in the
-system interpreter that has pyatspi) that reads the calculator's display, the
-clock's line and the date picker's title and cells, and presses the picker's
-strip buttons."""
+system interpreter that has pyatspi) that reads the calculator's display and
+trace, the clock's line and the date picker's title and cells, presses the
+picker's strip buttons and listens to what the trace tells of its lines."""
 
 import datetime
 import json
@@ -22,6 +22,7 @@ BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_client.py")
 BUS_TIMEOUT = 15.0  # seconds for the buses to come up; a limit, not a measurement
 READ_TIMEOUT = 20.0
+LISTEN_SECONDS = 4.0  # how long a listener hears the calculator's keys; a limit, not a measurement
 
 # The start window's Calculator button; the calculator's keys (twips rectangles).
 CALCULATOR_BUTTON = (3660, 2640, 1095, 375)
@@ -29,6 +30,7 @@ CALCULATOR = "Drag and Drop Calculator"
 CALCULATOR_CLIENT_HEIGHT = 3390
 KEYS = {"1": (240, 1680, 495, 495), "2": (720, 1680, 495, 495),
         "+": (2040, 1680, 495, 495), "=": (1920, 2280, 615, 375)}
+TRACE_BUTTON = (4860, 0, 555, 195)
 
 
 def missing_pieces():
@@ -183,6 +185,37 @@ class CalculatorDisplay(AccessibilityTest):
             x, y = centre(KEYS[key])
             self.click(self.calc, x, y + self.menu)
         self.assertEqual(self.read_until(self.readout, "3", "the display"), "3")
+
+    def test_the_trace_reads_its_lines_and_tells_each_line_selected(self):
+        def trace(nodes):
+            window = self.window(nodes, CALCULATOR)
+            lists = [n for n in window or [] if n["role"] == "list" and n["name"] == "Trace"]
+            if not lists or not lists[0]["showing"]:
+                return None
+            path = lists[0]["path"]
+            return [(n["name"], n["selected"]) for n in window
+                    if n["path"][:-1] == path and n["role"] == "list item"]
+        self.assertEqual(self.read_until(self.readout, "0.", "the display"), "0.")
+        x, y = centre(TRACE_BUTTON)
+        self.click(self.calc, x, y + self.menu)
+        for key in "1 + 2 =".split():
+            x, y = centre(KEYS[key])
+            self.click(self.calc, x, y + self.menu)
+        lines = [("1.", False), ("+", False), ("2.", False), ("=", False), ("3", True)]
+        self.assertEqual(self.read_until(trace, lines, "the trace"), lines)
+        # Each line the calculator selects is told as selected, as the user hears it.
+        listener = subprocess.Popen([SYSTEM_PYTHON, CLIENT, "listen", str(LISTEN_SECONDS)],
+                                    env=self.bus_env, stdout=subprocess.PIPE, text=True)
+        self.assertEqual(json.loads(listener.stdout.readline())["type"], "listening")
+        for key in "+ 2 =".split():
+            x, y = centre(KEYS[key])
+            self.click(self.calc, x, y + self.menu)
+        told = [json.loads(line) for line in listener.stdout]
+        self.assertEqual(listener.wait(timeout=60), 0)
+        listener.stdout.close()
+        selected = [e["name"] for e in told if e["type"] == "object:state-changed:selected"
+                    and e["role"] == "list item" and e["detail1"] == 1]
+        self.assertEqual(selected, ["+", "5"])
 
     def test_the_keys_and_lists_have_names(self):
         def names(nodes):
