@@ -93,6 +93,8 @@ class UniformRowList final : public QListWidget {
         QObject::connect(model(), &QAbstractItemModel::modelReset, this, changed);
         QObject::connect(model(), &QAbstractItemModel::layoutChanged, this, changed);
     }
+    // The model, a child of this widget, still signals while Qt's widget deletes it.
+    ~UniformRowList() override { QObject::disconnect(model(), nullptr, this, nullptr); }
 
     QRect visualRect(const QModelIndex& index) const override {
         if (!index.isValid() || index.model() != model() || index.parent().isValid() ||
