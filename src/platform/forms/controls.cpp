@@ -186,7 +186,10 @@ class UniformRowList final : public QListWidget {
     int horizontalOffset() const override { return horizontalScrollBar()->value(); }
     int verticalOffset() const override { return verticalScrollBar()->value() * rowHeight(); }
 
-    void scrollContentsBy(int dx, int dy) override { viewport()->scroll(dx, dy * rowHeight()); }
+    // The scroll bar counts rows; the view moves by pixels.
+    void scrollContentsBy(int dx, int dy) override {
+        QAbstractItemView::scrollContentsBy(dx, dy * rowHeight());
+    }
 
     // Qt's list's keys: a row up or down, a page less one row, the ends.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers) override {
