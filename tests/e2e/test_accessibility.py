@@ -4,7 +4,7 @@ AT-SPI bus and registry (at-spi2-core) on the test's own display, marne with
 Qt's AT-SPI bridge switched on, and an AT-SPI client (atspi_client.py, in the
 system interpreter that has pyatspi) that reads every element's name, the
 calculator's display, the clock's line and the date picker's title and cells,
-hears what the display and the picked day announce, and presses the picker's
+hears what the display, the picked day and the trace's lines announce, and presses the picker's
 strip buttons."""
 
 import datetime
@@ -32,6 +32,7 @@ CALCULATOR_BUTTON = layouts.captioned("marne1", "Calculator")
 CALCULATOR = "Drag and Drop Calculator"
 CALCULATOR_CLIENT_HEIGHT = layouts.client_height("Calculator")
 KEYS = {key: layouts.captioned("Calculator", key) for key in ("1", "2", "+", "=")}
+TRACE_BUTTON = layouts.captioned("Calculator", "Trace")
 
 
 def missing_pieces():
@@ -215,6 +216,36 @@ class CalculatorDisplay(AccessibilityTest):
             x, y = centre(KEYS[key])
             self.click(self.calc, x, y + self.menu)
         self.assertEqual(self.read_until(self.readout, "3", "the display"), "3")
+
+    def test_the_trace_reads_its_lines_and_tells_each_line_selected(self):
+        def trace(nodes):
+            window = self.window(nodes, CALCULATOR)
+            lists = [n for n in window or [] if n["role"] == "list" and n["name"] == "Trace"]
+            if not lists or not lists[0]["showing"]:
+                return None
+            path = lists[0]["path"]
+            return [(n["name"], n["selected"]) for n in window
+                    if n["path"][:-1] == path and n["role"] == "list item"]
+        self.assertEqual(self.read_until(self.readout, "0.", "the display"), "0.")
+        x, y = centre(TRACE_BUTTON)
+        self.click(self.calc, x, y + self.menu)
+        for key in "1 + 2 =".split():
+            x, y = centre(KEYS[key])
+            self.click(self.calc, x, y + self.menu)
+        lines = [("1.", False), ("+", False), ("2.", False), ("=", False), ("3", True)]
+        self.assertEqual(self.read_until(trace, lines, "the trace"), lines)
+        # Each line the calculator selects is told as selected, as the user hears it.
+        self.listen("object:state-changed:selected")
+        for key in "+ 2 =".split():
+            x, y = centre(KEYS[key])
+            self.click(self.calc, x, y + self.menu)
+
+        def is_selected(event):
+            return (event["type"] == "object:state-changed:selected" and
+                    event["role"] == "list item" and event["detail1"] == 1)
+        told = self.heard(lambda e: is_selected(e) and e["name"] == "5", "the last line selected")
+        selected = [e["name"] for e in told if is_selected(e)]
+        self.assertEqual(selected, ["+", "5"])
 
     def test_the_keys_and_lists_have_names(self):
         def names(nodes):

@@ -8,10 +8,12 @@
 #include "app/marne1.h"
 #include "calc/calculator.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWindow>
@@ -199,6 +201,71 @@ TEST_F(CalculatorTest, AKeyMeasuresAsManyTraceLinesAtAnyLength) {
         return counting->measured;
     };
     EXPECT_EQ(measuredByAKey(5000), measuredByAKey(50));
+}
+
+// The trace list as the user moves in it: the selected line always in view,
+// a row a key, a page less one row, the ends, a click on a row.
+TEST_F(CalculatorTest, TheTraceListShowsTheSelectedLineAndMovesByKeysAndClicks) {
+    Calculator& c = open();
+    c.Command1.press();
+    for (int i = 0; i < 40; ++i)
+        c.List2.addItem(std::to_string(i) + ".");
+    auto* list = static_cast<QListWidget*>(widgetOf(c.List2));
+    auto shown = [&](int row) {
+        settle();
+        return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
+    };
+    c.List2.setListIndex(39);
+    EXPECT_TRUE(shown(39));
+    EXPECT_FALSE(shown(0));
+    const int rowHeight = list->visualItemRect(list->item(39)).height();
+    ASSERT_GT(rowHeight, 0);
+    const int page = list->viewport()->height() / rowHeight - 1;
+    ASSERT_GT(page, 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 40 - (page + 1)) << "the last line at the bottom";
+
+    list->setFocus();
+    const std::vector<std::pair<Qt::Key, int>> moves = {
+        {Qt::Key_Up, 38},   {Qt::Key_PageUp, 38 - page},  {Qt::Key_Home, 0}, {Qt::Key_Up, 0},
+        {Qt::Key_Down, 1},  {Qt::Key_PageDown, 1 + page}, {Qt::Key_End, 39}, {Qt::Key_Down, 39},
+        {Qt::Key_Left, 39}, {Qt::Key_PageDown, 39},
+    };
+    for (auto [key, row] : moves) {
+        QTest::keyClick(list, key);
+        EXPECT_EQ(c.List2.listIndex(), row) << QKeySequence(key).toString().toStdString();
+        EXPECT_TRUE(shown(row)) << row;
+    }
+    const int top = list->verticalScrollBar()->value();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, rowHeight + rowHeight / 2));
+    EXPECT_EQ(c.List2.listIndex(), top + 1);
+    EXPECT_EQ(c.List2.text(), std::to_string(top + 1) + ".");
+    EXPECT_EQ(list->verticalScrollBar()->value(), top) << "a click scrolls nothing";
+}
+
+// A screen reader reads each line of the trace and the selected one, and
+// finds the line under a point (Qt's interfaces over the list's rows).
+TEST_F(CalculatorTest, TheTraceReadsEachLineAndTheSelectedOne) {
+    Calculator& c = open();
+    c.Command1.press();
+    pressKeys(c, "1 + 2 =");
+    settle();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(widgetOf(c.List2));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const std::vector<std::string> lines = {"1.", "+", "2.", "=", "3"};
+    ASSERT_EQ(list->childCount(), int(lines.size()));
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* line = list->child(i);
+        ASSERT_NE(line, nullptr) << i;
+        EXPECT_EQ(line->text(QAccessible::Name).toStdString(), lines[size_t(i)]);
+        EXPECT_EQ(bool(line->state().selected), i == 4) << i;
+        EXPECT_TRUE(list->rect().contains(line->rect())) << i;
+        EXPECT_EQ(list->childAt(line->rect().center().x(), line->rect().center().y()), line) << i;
+    }
+    ASSERT_NE(list->tableInterface(), nullptr);
+    const QList<QAccessibleInterface*> selected = list->tableInterface()->selectedCells();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0]->text(QAccessible::Name).toStdString(), "3");
 }
 
 // Every line of a list is one line tall, whatever its text holds, and keeps

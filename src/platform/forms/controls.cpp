@@ -6,6 +6,7 @@
 #include "platform/forms/text_area.h"
 #include "platform/forms/widgets.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -72,6 +75,259 @@ template <class Count, class At> int sortedPosition(const QString& item, Count c
     }
     return lo;
 }
+
+// A list box's rows are all one line tall, so a row's place is its number
+// times one row's size, and adding a line places no other line. Qt's list
+// view places every row again after each insert, which made each key with the
+// calculator's trace on slower as the trace grew. Everything else (the items,
+// their model and selection, keys, mouse, what a screen reader reads) stays
+// Qt's list widget; this view only says where the rows are and paints them as
+// Qt's list does.
+class UniformRowList final : public QListWidget {
+  public:
+    explicit UniformRowList(QWidget* parent) : QListWidget(parent) {
+        setUniformItemSizes(true);
+        auto changed = [this] {
+            row_ = QSize();
+            scheduleDelayedItemsLayout();
+        };
+        QObject::connect(model(), &QAbstractItemModel::rowsRemoved, this, changed);
+        QObject::connect(model(), &QAbstractItemModel::modelReset, this, changed);
+        QObject::connect(model(), &QAbstractItemModel::layoutChanged, this, changed);
+    }
+    // The model, a child of this widget, still signals while Qt's widget deletes it.
+    ~UniformRowList() override { QObject::disconnect(model(), nullptr, this, nullptr); }
+
+    QRect visualRect(const QModelIndex& index) const override {
+        if (!index.isValid() || index.model() != model() || index.parent().isValid() ||
+            index.column() != 0)
+            return {};
+        // As wide as the list shows (Qt's list: the last item's width, past the edge).
+        const int h = rowHeight();
+        return {-horizontalOffset(), index.row() * h - verticalOffset(), viewport()->width(), h};
+    }
+
+    QModelIndex indexAt(const QPoint& p) const override {
+        const int h = rowHeight();
+        const int y = p.y() + verticalOffset();
+        if (h <= 0 || y < 0)
+            return {};
+        QModelIndex index = model()->index(y / h, 0);
+        return index.isValid() && visualRect(index).contains(p) ? index : QModelIndex();
+    }
+
+    // As Qt's list scrolls by rows: the least that shows the row whole.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+        executeDelayedItemsLayout();
+        const QRect rect = visualRect(index);
+        if (!rect.isValid())
+            return;
+        const QRect area = viewport()->rect();
+        if (hint == EnsureVisible && area.contains(rect)) {
+            viewport()->update(rect);
+            return;
+        }
+        if (hint == EnsureVisible)
+            hint = rect.top() < area.top() ? PositionAtTop : PositionAtBottom;
+        const int fit = std::max(fullRows(), 1);
+        int top = index.row();
+        if (hint == PositionAtBottom)
+            top = index.row() - fit + 1;
+        else if (hint == PositionAtCenter)
+            top = index.row() - (fit - 1) / 2;
+        verticalScrollBar()->setValue(top);
+    }
+
+  protected:
+    void doItemsLayout() override {
+        row_ = QSize();
+        QAbstractItemView::doItemsLayout(); // the scroll bars and a repaint, no placing
+    }
+
+    void rowsInserted(const QModelIndex& parent, int first, int last) override {
+        row_ = QSize();
+        QAbstractItemView::rowsInserted(parent, first, last);
+        scheduleDelayedItemsLayout();
+    }
+
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) override {
+        QAbstractItemView::rowsAboutToBeRemoved(parent, first, last);
+        scheduleDelayedItemsLayout();
+    }
+
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles) override {
+        row_ = QSize();
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    }
+
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            row_ = QSize();
+        QListWidget::changeEvent(e);
+    }
+
+    // Qt's list's scroll bar, which counts rows; when all rows fit, one page
+    // is one more than all of them.
+    void updateGeometries() override {
+        const int rows = model()->rowCount();
+        const int h = rowHeight();
+        QScrollBar* bar = verticalScrollBar();
+        if (geometry().isEmpty() || rows <= 0 || h <= 0) {
+            bar->setRange(0, 0);
+        } else {
+            const int page = rows * h <= viewport()->height() ? rows + 1 : fullRows();
+            bar->setSingleStep(1);
+            bar->setPageStep(page);
+            bar->setRange(0, std::max(0, rows - page));
+        }
+        horizontalScrollBar()->setRange(0, 0);
+        QAbstractItemView::updateGeometries();
+    }
+
+    int horizontalOffset() const override { return horizontalScrollBar()->value(); }
+    int verticalOffset() const override { return verticalScrollBar()->value() * rowHeight(); }
+
+    // The scroll bar counts rows; the view moves by pixels.
+    void scrollContentsBy(int dx, int dy) override {
+        QAbstractItemView::scrollContentsBy(dx, dy * rowHeight());
+    }
+
+    // Qt's list's keys: a row up or down, a page less one row, the ends.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers) override {
+        const int rows = model()->rowCount();
+        if (rows == 0)
+            return {};
+        const QModelIndex current = currentIndex();
+        if (!current.isValid())
+            return model()->index(0, 0);
+        const int page = std::max(fullRows() - 1, 1);
+        int row = current.row();
+        switch (action) {
+        case MoveUp:
+        case MovePrevious:
+            --row;
+            break;
+        case MoveDown:
+        case MoveNext:
+            ++row;
+            break;
+        case MovePageUp:
+            row -= page;
+            break;
+        case MovePageDown:
+            row += page;
+            break;
+        case MoveHome:
+            row = 0;
+            break;
+        case MoveEnd:
+            row = rows - 1;
+            break;
+        default:
+            break;
+        }
+        return model()->index(std::clamp(row, 0, rows - 1), 0);
+    }
+
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
+        const QModelIndex from = indexAt(rect.topLeft());
+        const QModelIndex to = rect.size() == QSize(1, 1) ? from : indexAt(rect.bottomRight());
+        QItemSelection rows;
+        if (from.isValid() && to.isValid())
+            rows.select(model()->index(std::min(from.row(), to.row()), 0),
+                        model()->index(std::max(from.row(), to.row()), 0));
+        selectionModel()->select(rows, command);
+    }
+
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override {
+        QRegion region;
+        for (const QItemSelectionRange& range : selection)
+            if (range.isValid() && !range.parent().isValid())
+                region += visualRect(range.topLeft())
+                              .united(visualRect(model()->index(range.bottom(), 0)));
+        return region & viewport()->rect();
+    }
+
+    // What Qt's list tells a screen reader: the row that became current or
+    // selected, counted from the first.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (QAccessible::isActive() && current.isValid()) {
+            QAccessibleEvent event(this, QAccessible::Focus);
+            event.setChild(current.row());
+            QAccessible::updateAccessibility(&event);
+        }
+        QAbstractItemView::currentChanged(current, previous);
+    }
+
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override {
+        if (QAccessible::isActive()) {
+            for (auto [rows, type] : {std::pair{&selected, QAccessible::SelectionAdd},
+                                      std::pair{&deselected, QAccessible::SelectionRemove}}) {
+                const QModelIndex row = rows->indexes().value(0);
+                if (!row.isValid())
+                    continue;
+                QAccessibleEvent event(this, type);
+                event.setChild(row.row());
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+        QAbstractItemView::selectionChanged(selected, deselected);
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        const int rows = model()->rowCount();
+        const int h = rowHeight();
+        if (rows == 0 || h <= 0)
+            return;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QStyle::State state = option.state;
+        const QModelIndex current = currentIndex();
+        const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+        QPainter painter(viewport());
+        const int first = std::max(0, (e->rect().top() + verticalOffset()) / h);
+        const int last = std::min(rows - 1, (e->rect().bottom() + verticalOffset()) / h);
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = model()->index(row, 0);
+            option.rect = visualRect(index);
+            option.state = state;
+            if (selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (state & QStyle::State_Enabled) {
+                const bool on = model()->flags(index) & Qt::ItemIsEnabled;
+                option.state.setFlag(QStyle::State_Enabled, on);
+                option.palette.setCurrentColorGroup(on ? QPalette::Normal : QPalette::Disabled);
+            }
+            if (focus && index == current)
+                option.state |= QStyle::State_HasFocus;
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+    }
+
+  private:
+    // One row's size, as Qt's list with uniform sizes takes it: the last item's.
+    int rowHeight() const {
+        if (!row_.isValid()) {
+            const int rows = model()->rowCount();
+            if (rows == 0)
+                return 0;
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            const QModelIndex sample = model()->index(rows - 1, 0);
+            row_ = itemDelegateForIndex(sample)->sizeHint(option, sample);
+        }
+        return row_.height();
+    }
+
+    int fullRows() const {
+        const int h = rowHeight();
+        return h > 0 ? viewport()->height() / h : 0;
+    }
+
+    mutable QSize row_; // invalid until asked again after a change
+};
 
 } // namespace
 
@@ -525,14 +781,12 @@ void CommandButton::pressShown() {
 // --- ListBox ---------------------------------------------------------------
 
 ListBox::ListBox(Form& form, const ControlSpec& s)
-    : Control(form, s, new QListWidget(containerFor(form, s))), sorted_(s.sorted) {
+    : Control(form, s, new UniformRowList(containerFor(form, s))), sorted_(s.sorted) {
     auto* l = static_cast<QListWidget*>(widget_);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setFocusPolicy(Qt::StrongFocus);
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Every row one line tall (shownItemText): adding an item then measures
-    // one row, not every row of the list again.
-    l->setUniformItemSizes(true);
+    // Every row is one line tall (shownItemText): UniformRowList.
     detail::windowOf(form)->bridge->watch(l->viewport(), *this);
     QObject::connect(l, &QListWidget::currentRowChanged, l, [this] { raiseClick(); });
     move(s.left, s.top, s.width, s.height);
