@@ -23,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -53,12 +55,28 @@ bool occupyClosedStandardStreams() {
     return stdoutClosed;
 }
 
+// Memory refused to an allocation that threw: Qt's and the C++ library's
+// allocations throw, and nothing catches them on the way up.
+[[noreturn]] void endUncaught() {
+    try {
+        if (const std::exception_ptr e = std::current_exception())
+            std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+        cli::say(sys::memoryRefused().value_or(std::string("not enough memory: ") +
+                                               std::strerror(ENOMEM)));
+        sys::endWithLastWords(exit_status::Refused);
+    } catch (...) {
+    }
+    std::abort();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // A reader that went away, on standard output or as the X server, is an
     // error to report (EPIPE), not a signal that ends the program unsaid.
     std::signal(SIGPIPE, SIG_IGN);
+    std::set_terminate(endUncaught);
     const bool stdoutClosed = occupyClosedStandardStreams();
     // Told before any display is needed.
     cli::Parsed parsed = cli::parse(argc, argv);
@@ -88,6 +106,13 @@ int main(int argc, char** argv) {
         ::getrlimit(RLIMIT_NOFILE, &files);
         cli::say("cannot open enough files: the limit of open files (" +
                  std::to_string(files.rlim_cur) + ") is too low");
+        return exit_status::Refused;
+    }
+    // Qt reads memory it was refused as a plugin missing, a display gone, or
+    // dereferences it.
+    if (const auto shortage =
+            sys::memoryShort(o.screenshot ? sys::OffscreenMemory : sys::WindowedMemory)) {
+        cli::say(*shortage);
         return exit_status::Refused;
     }
     // Before the first thread starts: every thread inherits the blocked signals.
