@@ -14,6 +14,7 @@
 #include "runtime/exit_status.h"
 #include "runtime/limits.h"
 #include "runtime/messages.h"
+#include "runtime/session_bus.h"
 #include "screenshots.h"
 
 #include <QApplication>
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
         cli::say(*shortage);
         return exit_status::Refused;
     }
+    // A bus that never answers would keep the windows from showing.
+    for (const std::string& line : sys::setSilentBusesAside())
+        cli::say(line);
     // Before the first thread starts: every thread inherits the blocked signals.
     if (!o.screenshot)
         sys::blockEndSignals();
