@@ -14,6 +14,7 @@
 #include "runtime/exit_status.h"
 #include "runtime/limits.h"
 #include "runtime/messages.h"
+#include "runtime/session_bus.h"
 #include "screenshots.h"
 
 #include <QApplication>
@@ -23,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -53,12 +56,28 @@ bool occupyClosedStandardStreams() {
     return stdoutClosed;
 }
 
+// Memory refused to an allocation that threw: Qt's and the C++ library's
+// allocations throw, and nothing catches them on the way up.
+[[noreturn]] void endUncaught() {
+    try {
+        if (const std::exception_ptr e = std::current_exception())
+            std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+        cli::say(sys::memoryRefused().value_or(std::string("not enough memory: ") +
+                                               std::strerror(ENOMEM)));
+        sys::endWithLastWords(exit_status::Refused);
+    } catch (...) {
+    }
+    std::abort();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // A reader that went away, on standard output or as the X server, is an
     // error to report (EPIPE), not a signal that ends the program unsaid.
     std::signal(SIGPIPE, SIG_IGN);
+    std::set_terminate(endUncaught);
     const bool stdoutClosed = occupyClosedStandardStreams();
     // Told before any display is needed.
     cli::Parsed parsed = cli::parse(argc, argv);
@@ -90,6 +109,16 @@ int main(int argc, char** argv) {
                  std::to_string(files.rlim_cur) + ") is too low");
         return exit_status::Refused;
     }
+    // Qt reads memory it was refused as a plugin missing, a display gone, or
+    // dereferences it.
+    if (const auto shortage =
+            sys::memoryShort(o.screenshot ? sys::OffscreenMemory : sys::WindowedMemory)) {
+        cli::say(*shortage);
+        return exit_status::Refused;
+    }
+    // A bus that never answers would keep the windows from showing.
+    for (const std::string& line : sys::setSilentBusesAside())
+        cli::say(line);
     // Before the first thread starts: every thread inherits the blocked signals.
     if (!o.screenshot)
         sys::blockEndSignals();

@@ -74,8 +74,9 @@ Exit status:
      --version their text, or the clock could not hold its settings folder
      or save its settings at its last save
   5  --pick-date --timeout ran out with nothing accepted
-  6  the system refused a resource: a thread could not start, or too few
-     open files are allowed ("marne: cannot start a thread ...")
+  6  the system refused a resource: a thread could not start, too few open
+     files are allowed, or too little memory (ulimit -v, ulimit -d)
+     ("marne: cannot start a thread ...", "marne: not enough memory ...")
 )usage";
 
 std::string inQuotes(std::string_view s) {

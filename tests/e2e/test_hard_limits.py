@@ -1,12 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""A run the system refuses files or threads: one marne: line and status 6 in
-every mode, never a trap, a crash or a wait without end."""
+"""A run the system refuses files, memory or threads: one marne: line and
+status 6 in every mode, never a trap, a crash, a wait without end or a word
+about a display that is there."""
 
 import os
+import pwd
 import resource
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import BINARY, Display
@@ -15,10 +18,27 @@ REFUSED = 6
 MODES = [[], ["--clock"], ["--pick-date", "--timeout", "2"]]
 
 
+HANG_GUARD = 20  # seconds; a run still going then has hung (never a measurement)
+LOADER_REFUSED = 127  # the dynamic loader could not map the libraries: before marne runs
+STACK = 8 << 20  # the usual default, so that the threads' stacks weigh the same anywhere
+
+
 def limited(kind, value):
     def apply():
         resource.setrlimit(kind, (value, value))
     return apply
+
+
+def limited_memory(kind, kib):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_STACK, (STACK, STACK))
+        resource.setrlimit(kind, (kib * 1024, kib * 1024))
+    return apply
+
+
+# Limits from below what the libraries need to above what a run needs.
+MEMORY = [("address space", resource.RLIMIT_AS, range(40000, 150001, 10000)),
+          ("data size", resource.RLIMIT_DATA, range(2000, 66001, 8000))]
 
 
 class HardLimits(unittest.TestCase):
@@ -35,7 +55,7 @@ class HardLimits(unittest.TestCase):
     def run_limited(self, args, limit):
         try:
             return subprocess.run([BINARY] + args, env=self.env, capture_output=True, text=True,
-                                  timeout=20, preexec_fn=limit)
+                                  timeout=HANG_GUARD, preexec_fn=limit)
         except subprocess.TimeoutExpired:
             self.fail("%s did not end by itself" % args)
 
@@ -49,11 +69,76 @@ class HardLimits(unittest.TestCase):
                                   "(%d) is too low\n" % files))
         self.assertFalse(os.path.exists(self.env["MARNE_CONFIG_DIR"]), "a setting was written")
 
+    def run_until_shown(self, args, limit):
+        """(status, stderr, whether a window showed): a windowed run that
+        shows one is told to end (SIGTERM) once it has."""
+        p = subprocess.Popen([BINARY] + args, env=self.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True, preexec_fn=limit)
+        shown = False
+        deadline = time.monotonic() + HANG_GUARD
+        while not shown and p.poll() is None and time.monotonic() < deadline:
+            shown = bool(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(p.pid),
+                                          check=False).stdout.strip())
+            time.sleep(0.05)
+        if shown and "--pick-date" not in args:
+            p.terminate()
+        try:
+            _, err = p.communicate(timeout=HANG_GUARD)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.communicate()
+            self.fail("%s did not end by itself" % args)
+        return p.returncode, err, shown
+
+    def test_memory_refused_is_told_in_one_line_at_any_limit(self):
+        shots = ["--screenshot", os.path.join(self.tmp, "shots")]
+        for name, kind, kibs in MEMORY:
+            ran = set()
+            for kib in kibs:
+                for mode in MODES + [shots]:
+                    with self.subTest(limit=name, kib=kib, mode=mode):
+                        shutil.rmtree(shots[1], ignore_errors=True)
+                        rc, err, shown = self.run_until_shown(mode, limited_memory(kind, kib))
+                        refused = "marne: not enough memory: the limit of %s (%d KiB) is too low\n" % (name, kib)
+                        if rc == REFUSED:
+                            self.assertEqual(err, refused)
+                        elif rc == LOADER_REFUSED and kind == resource.RLIMIT_AS:
+                            self.assertRegex(err, r"\A[^\n]*error while loading shared libraries[^\n]*\n\Z")
+                        else:
+                            # It ran: every window shown, nothing said.
+                            self.assertEqual(err, "")
+                            if mode is shots:
+                                self.assertEqual(rc, 0)
+                                self.assertEqual(len(os.listdir(shots[1])), 7)
+                            else:
+                                self.assertTrue(shown)
+                                self.assertEqual(rc, 5 if "--pick-date" in mode else 0)
+                            ran.add(tuple(mode))
+                        shutil.rmtree(self.env["MARNE_CONFIG_DIR"], ignore_errors=True)
+            # The table reaches limits where every mode runs.
+            self.assertEqual(ran, {tuple(m) for m in MODES + [shots]}, name)
+
     def test_a_thread_that_cannot_start_ends_the_run_with_one_line(self):
-        # Address space for the libraries and the first threads, not for
-        # Qt's D-Bus thread: Qt would wait for that one forever.
+        # One process for the user, and so no thread: Qt would wait for its
+        # D-Bus thread forever. A limit on processes binds a user other than
+        # root, so the run is nobody's.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run marne as nobody with one process")
+        nobody = pwd.getpwnam("nobody")
+        os.chmod(self.tmp, 0o777)
+        run = os.path.join(self.tmp, "run")
+        os.mkdir(run, 0o700)
+        os.chown(run, nobody.pw_uid, nobody.pw_gid)
+        self.env.update(XDG_RUNTIME_DIR=run, HOME=self.tmp)
+
+        def as_nobody_with_one_process():
+            os.setgroups([])
+            os.setgid(nobody.pw_gid)
+            resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+            os.setuid(nobody.pw_uid)
+
         for mode in MODES:
-            r = self.run_limited(mode, limited(resource.RLIMIT_AS, 100000 * 1024))
+            r = self.run_limited(mode, as_nobody_with_one_process)
             self.assertEqual((r.returncode, r.stdout, r.stderr),
                              (REFUSED, "", "marne: cannot start a thread: Resource temporarily unavailable\n"),
                              mode)

@@ -5,6 +5,7 @@
 
 #include "runtime/end_signals.h"
 #include "runtime/exit_status.h"
+#include "runtime/limits.h"
 #include "runtime/messages.h"
 
 #include <QString>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -107,19 +109,27 @@ std::string openFailure; // the line said when connecting fails
 std::string lostLine;    // the line said when the connection breaks
 std::atomic<xcb_connection_t*> connection{nullptr};
 
-[[noreturn]] void sayAndExit(const std::string& line) {
-    std::fprintf(stderr, "marne: %s\n", line.c_str());
+// Qt tells memory it was refused as a display it could not open or lost
+// (the platform plugin not loaded, a buffer of the connection not grown), so
+// the display is blamed only while memory is still to be had.
+[[noreturn]] void sayAndExit(const std::string& line, int xcbError = 0) {
+    std::optional<std::string> memory = sys::memoryRefused();
+    if (!memory && xcbError == XCB_CONN_CLOSED_MEM_INSUFFICIENT)
+        memory = "not enough memory: the connection to the display could not grow";
+    std::fprintf(stderr, "marne: %s\n", memory ? memory->c_str() : line.c_str());
     std::fflush(stderr);
     // What the windows would have saved at their end (the clock's place).
     sys::writeLastWords();
     // Qt is in the middle of failing: nothing of it may run any more.
-    ::_exit(exit_status::NoDisplay);
+    ::_exit(memory ? exit_status::Refused : exit_status::NoDisplay);
 }
 
 void exitIfLost() {
     xcb_connection_t* c = connection.load();
-    if (c && xcb_connection_has_error(c))
-        sayAndExit(lostLine);
+    if (!c)
+        return;
+    if (const int error = xcb_connection_has_error(c))
+        sayAndExit(lostLine, error);
 }
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
