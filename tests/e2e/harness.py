@@ -64,6 +64,30 @@ class Display:
         self.proc.wait(timeout=10)
 
 
+def run_until_shown(display, args, env, hang_guard, preexec_fn=None):
+    """(status, stderr, whether a window showed) of marne ARGS: a run that
+    shows a window is told to end (SIGTERM) once it has, the picker is left to
+    its --timeout. The status is None when the run had not ended by itself
+    within hang_guard seconds (a hang guard, never a measurement)."""
+    p = subprocess.Popen([BINARY] + args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                         text=True, preexec_fn=preexec_fn)
+    shown = False
+    deadline = time.monotonic() + hang_guard
+    while not shown and p.poll() is None and time.monotonic() < deadline:
+        shown = bool(display.run("xdotool", "search", "--onlyvisible", "--pid", str(p.pid),
+                                 check=False).stdout.strip())
+        time.sleep(0.05)
+    if shown and "--pick-date" not in args:
+        p.terminate()
+    try:
+        _, err = p.communicate(timeout=hang_guard)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        _, err = p.communicate()
+        return None, err, shown
+    return p.returncode, err, shown
+
+
 def read_property(display, name, wid=None):
     """A property of the window (of the root when wid is None) as xprop prints
     its value, or None when the window does not have it."""

@@ -9,10 +9,9 @@ import resource
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import BINARY, Display
+from harness import BINARY, Display, run_until_shown
 
 REFUSED = 6
 MODES = [[], ["--clock"], ["--pick-date", "--timeout", "2"]]
@@ -70,25 +69,12 @@ class HardLimits(unittest.TestCase):
         self.assertFalse(os.path.exists(self.env["MARNE_CONFIG_DIR"]), "a setting was written")
 
     def run_until_shown(self, args, limit):
-        """(status, stderr, whether a window showed): a windowed run that
-        shows one is told to end (SIGTERM) once it has."""
-        p = subprocess.Popen([BINARY] + args, env=self.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE, text=True, preexec_fn=limit)
-        shown = False
-        deadline = time.monotonic() + HANG_GUARD
-        while not shown and p.poll() is None and time.monotonic() < deadline:
-            shown = bool(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(p.pid),
-                                          check=False).stdout.strip())
-            time.sleep(0.05)
-        if shown and "--pick-date" not in args:
-            p.terminate()
-        try:
-            _, err = p.communicate(timeout=HANG_GUARD)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.communicate()
+        """(status, stderr, whether a window showed); a window that shows is
+        closed from outside (SIGTERM), the picker left to its timeout."""
+        rc, err, shown = run_until_shown(self.display, args, self.env, HANG_GUARD, limit)
+        if rc is None:
             self.fail("%s did not end by itself" % args)
-        return p.returncode, err, shown
+        return rc, err, shown
 
     def test_memory_refused_is_told_in_one_line_at_any_limit(self):
         shots = ["--screenshot", os.path.join(self.tmp, "shots")]

@@ -7,13 +7,11 @@ a bus set aside is told in one marne: line."""
 import os
 import shutil
 import socket
-import subprocess
 import tempfile
 import threading
-import time
 import unittest
 
-from harness import BINARY, Display
+from harness import Display, run_until_shown
 
 HANG_GUARD = 30  # seconds; a run still going then has hung (never a measurement)
 MODES = [[], ["--clock"], ["--pick-date", "--timeout", "2"]]
@@ -67,23 +65,10 @@ class Buses(unittest.TestCase):
                    XDG_RUNTIME_DIR=self.tmp, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.pop("AT_SPI_BUS_ADDRESS", None)
         env.update(buses)
-        p = subprocess.Popen([BINARY] + args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                             text=True)
-        shown = False
-        deadline = time.monotonic() + HANG_GUARD
-        while not shown and p.poll() is None and time.monotonic() < deadline:
-            shown = bool(self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(p.pid),
-                                          check=False).stdout.strip())
-            time.sleep(0.05)
-        if shown and "--pick-date" not in args:
-            p.terminate()
-        try:
-            _, err = p.communicate(timeout=HANG_GUARD)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.communicate()
+        rc, err, shown = run_until_shown(self.display, args, env, HANG_GUARD)
+        if rc is None:
             self.fail("%s did not end by itself (window shown: %s)" % (args, shown))
-        return p.returncode, err, shown
+        return rc, err, shown
 
     def test_every_mode_shows_its_window_whatever_the_bus_does(self):
         silent = "unix:path=" + self.silent

@@ -3,6 +3,7 @@
 // a desktop set dark through qt6ct starts it (its platform theme, the Fusion
 // style and a dark colour scheme); unset, as a bare desktop does.
 #include "app/windows.h"
+#include "offscreen_messages.h"
 #include "platform/forms/engine.h"
 
 #include <QApplication>
@@ -41,13 +42,7 @@ int main(int argc, char** argv) {
     forms::chooseStyle(false);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext&, const QString& m) {
-        if (m.contains("does not support raise") || m.contains("grabMouse") ||
-            m.contains("does not support propagateSizeHints"))
-            return;
-        if (t != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
-    });
+    quietOffscreenMessages();
     // As the program starts.
     forms::followDesktopLook();
     forms::initialise();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Window tests run on Qt's offscreen platform with a private settings folder.
 #include "app/windows.h"
+#include "offscreen_messages.h"
 #include "platform/forms/engine.h"
 
 #include <QApplication>
@@ -16,14 +17,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    // The offscreen platform cannot raise windows; it says so for each one.
-    qInstallMessageHandler([](QtMsgType t, const QMessageLogContext&, const QString& m) {
-        if (m.contains("does not support raise") || m.contains("grabMouse") ||
-            m.contains("does not support propagateSizeHints"))
-            return;
-        if (t != QtDebugMsg)
-            fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
-    });
+    quietOffscreenMessages();
     forms::initialise();
     registerWindows();
     testing::InitGoogleTest(&argc, argv);
