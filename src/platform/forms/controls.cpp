@@ -133,6 +133,10 @@ Control::Control(Form& form, const ControlSpec& row, QWidget* widget)
     Engine::get().registerWidget(widget_, this);
     detail::windowOf(form)->bridge->watch(widget_, *this);
     widget_->setEnabled(row.enabled);
+    // Every kind places its widget from the layout: a widget shown unsized
+    // would first take the size of its hint, measuring its text in a font
+    // it may not keep.
+    widget_->setAttribute(Qt::WA_Resized);
     widget_->setVisible(row.visible);
 }
 
@@ -833,12 +837,15 @@ void ScrollBar::setLargeChange(int v) {
 // --- Frame -----------------------------------------------------------------
 
 Frame::Frame(Form& form, const ControlSpec& s)
-    : Control(form, s, new QGroupBox(qs(s.caption), containerFor(form, s))) {
+    : Control(form, s, new QGroupBox(containerFor(form, s))) {
     widget_->setFocusPolicy(Qt::NoFocus);
     widget_->setAutoFillBackground(true);
     move(s.left, s.top, s.width, s.height);
     applyPalette();
     applyFont();
+    // The title after the font: a box measures its title at once, and in the
+    // inherited font that would build a font nothing draws in.
+    setCaption(s.caption);
 }
 
 std::string Frame::caption() const {
