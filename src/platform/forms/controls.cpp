@@ -354,30 +354,31 @@ void Label::setBackStyle(BackStyle b) {
 static QWidget* makeTextWidget(const ControlSpec& s, QWidget* parent) {
     if (s.multiLine) {
         auto* t = new TextArea(parent);
-        t->setWholeText(QString::fromStdString(s.caption));
         t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         t->setTabChangesFocus(true);
         return t;
     }
-    auto* e = new QLineEdit(parent);
-    e->setText(QString::fromStdString(s.caption));
-    return e;
+    return new QLineEdit(parent);
 }
 
 TextBox::TextBox(Form& form, const ControlSpec& s)
     : Control(form, s, makeTextWidget(s, containerFor(form, s))), multiLine_(s.multiLine) {
     widget_->setFocusPolicy(Qt::StrongFocus);
-    if (auto* t = qobject_cast<TextArea*>(widget_)) {
-        detail::windowOf(form)->bridge->watch(t->viewport(), *this);
-        QObject::connect(t, &QPlainTextEdit::textChanged, widget_, [this] { raiseChange(); });
-    } else if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
-        QObject::connect(e, &QLineEdit::textChanged, widget_, [this] { raiseChange(); });
-    }
     move(s.left, s.top, s.width, s.height);
     applyPalette();
     applyFont();
+    // The text once the font is the box's own: it is laid out once, in the
+    // font it shows in; and before Change is connected, as loading is no edit.
+    if (auto* t = qobject_cast<TextArea*>(widget_)) {
+        t->setWholeText(qs(s.caption));
+        detail::windowOf(form)->bridge->watch(t->viewport(), *this);
+        QObject::connect(t, &QPlainTextEdit::textChanged, widget_, [this] { raiseChange(); });
+    } else if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
+        e->setText(qs(s.caption));
+        QObject::connect(e, &QLineEdit::textChanged, widget_, [this] { raiseChange(); });
+    }
 }
 
 std::string TextBox::text() const {
