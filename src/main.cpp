@@ -125,6 +125,8 @@ int main(int argc, char** argv) {
     // Before the application exists: Qt then never builds a style (nor scans
     // its style plugins) only to replace it.
     forms::chooseStyle(o.styleGiven);
+    if (o.clock)
+        forms::drawThroughConnection();
     int qtArgc = int(o.qtArgs.size()) - 1;
     qt_messages::install();
     display::watchConnecting(qtArgc, o.qtArgs.data());

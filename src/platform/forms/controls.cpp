@@ -389,6 +389,10 @@ Control::Control(Form& form, const ControlSpec& row, QWidget* widget)
     Engine::get().registerWidget(widget_, this);
     detail::windowOf(form)->bridge->watch(widget_, *this);
     widget_->setEnabled(row.enabled);
+    // Every kind places its widget from the layout: a widget shown unsized
+    // would first take the size of its hint, measuring its text in a font
+    // it may not keep.
+    widget_->setAttribute(Qt::WA_Resized);
     widget_->setVisible(row.visible);
 }
 
@@ -606,30 +610,31 @@ void Label::setBackStyle(BackStyle b) {
 static QWidget* makeTextWidget(const ControlSpec& s, QWidget* parent) {
     if (s.multiLine) {
         auto* t = new TextArea(parent);
-        t->setWholeText(QString::fromStdString(s.caption));
         t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         t->setTabChangesFocus(true);
         return t;
     }
-    auto* e = new QLineEdit(parent);
-    e->setText(QString::fromStdString(s.caption));
-    return e;
+    return new QLineEdit(parent);
 }
 
 TextBox::TextBox(Form& form, const ControlSpec& s)
     : Control(form, s, makeTextWidget(s, containerFor(form, s))), multiLine_(s.multiLine) {
     widget_->setFocusPolicy(Qt::StrongFocus);
-    if (auto* t = qobject_cast<TextArea*>(widget_)) {
-        detail::windowOf(form)->bridge->watch(t->viewport(), *this);
-        QObject::connect(t, &QPlainTextEdit::textChanged, widget_, [this] { raiseChange(); });
-    } else if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
-        QObject::connect(e, &QLineEdit::textChanged, widget_, [this] { raiseChange(); });
-    }
     move(s.left, s.top, s.width, s.height);
     applyPalette();
     applyFont();
+    // The text once the font is the box's own: it is laid out once, in the
+    // font it shows in; and before Change is connected, as loading is no edit.
+    if (auto* t = qobject_cast<TextArea*>(widget_)) {
+        t->setWholeText(qs(s.caption));
+        detail::windowOf(form)->bridge->watch(t->viewport(), *this);
+        QObject::connect(t, &QPlainTextEdit::textChanged, widget_, [this] { raiseChange(); });
+    } else if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
+        e->setText(qs(s.caption));
+        QObject::connect(e, &QLineEdit::textChanged, widget_, [this] { raiseChange(); });
+    }
 }
 
 std::string TextBox::text() const {
@@ -1087,12 +1092,15 @@ void ScrollBar::setLargeChange(int v) {
 // --- Frame -----------------------------------------------------------------
 
 Frame::Frame(Form& form, const ControlSpec& s)
-    : Control(form, s, new QGroupBox(qs(s.caption), containerFor(form, s))) {
+    : Control(form, s, new QGroupBox(containerFor(form, s))) {
     widget_->setFocusPolicy(Qt::NoFocus);
     widget_->setAutoFillBackground(true);
     move(s.left, s.top, s.width, s.height);
     applyPalette();
     applyFont();
+    // The title after the font: a box measures its title at once, and in the
+    // inherited font that would build a font nothing draws in.
+    setCaption(s.caption);
 }
 
 std::string Frame::caption() const {

@@ -536,6 +536,11 @@ void initialise() {
     QFont::insertSubstitutions("Courier", {"Liberation Mono", "DejaVu Sans Mono"});
 }
 
+void drawThroughConnection() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 std::string resolveFamily(const std::string& layoutName) {
     // Every font a control or a text measure builds comes through here (the clock
     // measures its line at each redraw): the answer is kept per layout name.

@@ -93,6 +93,12 @@ void shutdown();
 void chooseStyle(bool styleOnCommandLine);
 void followDesktopLook();
 
+// For a process whose windows are small and redrawn now and then (the clock's
+// strip): each redraw goes to the X server down the connection, not through
+// shared memory, whose every reuse first waits a round trip to the server.
+// Before the QApplication exists; a choice in the environment stands.
+void drawThroughConnection();
+
 // Modal windows that belong to a window of another program.
 enum class Attach { Attached, NoSuchWindow, NotX };
 // Every modal window shown from now on belongs to the window of another program
