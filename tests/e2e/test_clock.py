@@ -24,10 +24,9 @@ HIDE = centre(layouts.captioned("FRM_Opts", "Hide"))
 _SIZE = layouts.rect("FRM_Opts", "CMB_Size")
 SIZE_TEXT = (px(_SIZE[0] + 300), px(_SIZE[1] + 150))
 
-# Where the strip's default place is, and where a manager puts it instead:
-# xfwm4 keeps the strip's top at 15 px (measured), and the clock saves that.
+# Where the strip's default place is: it is mapped there under every manager.
 DEFAULT_X = px(int(SCREEN_W * 15 * 0.71))
-DEFAULT_Y = {"xfwm4": 15}.get(os.environ.get("MARNE_E2E_WM", ""), px(int(SCREEN_H * 15 * 0.003)))
+DEFAULT_Y = px(int(SCREEN_H * 15 * 0.003))
 
 KEY_ORDER = [("Position", "Top"), ("Position", "Left"), ("Colour", "Background"),
              ("Colour", "Foreground"), ("Options", "Date"), ("Options", "Time"),
@@ -199,6 +198,42 @@ class ClockAlone(ClockTest):
                 self.assertEqual([(s, k) for s, k, _ in self.read_ini()], KEY_ORDER)
                 self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
+class StripMappedInPlace(ClockTest):
+    """The strip is mapped where it opens, not moved there after: a manager
+    that places a window as it maps it may keep that first place (fluxbox
+    under load did). Seen bare, where the root hears the map and the moves."""
+
+    args = ["--clock"]
+
+    def services(self):
+        if not self.wm:
+            import Xlib.display
+            from Xlib import X
+            self.events = Xlib.display.Display(self.display.name)
+            self.events.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+            self.events.sync()
+        return {}
+
+    def tearDown(self):
+        if not self.wm:
+            self.events.close()
+        super().tearDown()
+
+    def test_the_strip_is_mapped_at_its_place(self):
+        if self.wm:
+            self.skipTest("a manager hears the map request; the root hears it only bare")
+        from Xlib import X
+        strip = self.find("Clock")
+        at = {}
+        while True:
+            e = self.events.next_event()
+            if e.type in (X.CreateNotify, X.ConfigureNotify):
+                at[e.window.id] = (e.x, e.y)
+            elif e.type == X.MapNotify and e.window.id == strip:
+                break
+        self.assertEqual(at[strip], (DEFAULT_X, DEFAULT_Y))
+
+
 class DeskClockHints(ClockTest):
     """What the strip asks of a window manager, read back with xprop: listed in
     no task bar or pager, on every workspace, above other windows, no frame."""
@@ -265,9 +300,11 @@ class DeskClockHints(ClockTest):
     def test_a_drag_shorter_than_the_drag_distance_opens_nothing(self):
         strip = self.find("Clock")
         ini = self.ini_path()
+        # Away from the top edge, where xfwm4 holds a window moved above 15 px.
+        self.drag_strip(strip, 0, 100)
         x0, y0, w, h = self.geometry(strip)
-        grab = (w // 2, h // 2)
         moved = lambda x, y: lambda: self.geometry(strip)[:2] == (x, y)
+        grab = (w // 2, h // 2)
         # Four pixels, well within Qt's drag distance; the strip follows.
         self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
         self.x("xdotool", "mousemove_relative", "--", "4", "0")

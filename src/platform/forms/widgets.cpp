@@ -175,8 +175,10 @@ void FormWindow::setVisible(bool visible) {
 
 void FormWindow::showEvent(QShowEvent* e) {
     // Sent before the window is mapped: the frame and the hints go first.
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
+        checkPlace = windowManagerRunning();
         prepareToMap(*this);
+    }
     QWidget::showEvent(e);
     Engine::get().restack();
 }
@@ -186,6 +188,21 @@ void FormWindow::hideEvent(QHideEvent* e) {
     closingByEngine = false;
     if (!e->spontaneous())
         Engine::get().formHidden(form_);
+}
+
+void FormWindow::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    if (!checkPlace || !isVisible() || titleBar.framed || !placedAt || pos() == *placedAt)
+        return;
+    checkPlace = false;
+    const QPoint at = *placedAt;
+    QMetaObject::invokeMethod(
+        this,
+        [this, at] {
+            if (placedAt == at && pos() != at)
+                placeFrame(*this, at);
+        },
+        Qt::QueuedConnection);
 }
 
 void FormWindow::resizeEvent(QResizeEvent* e) {

@@ -115,12 +115,24 @@ class FormWindow final : public QWidget {
     std::function<void()> placeAgain;
     // The native window the title bar hints were last written to.
     std::uint32_t describedWindow = 0;
+    // The form's Load is running; a show asked for meanwhile waits for its end
+    // (showAfterLoad, and whether it activates), so that the window is mapped
+    // where the Load put it: a move just after the map can lose to the
+    // manager's own placement (fluxbox under load keeps the first place).
+    bool loading = false;
+    bool showAfterLoad = false;
+    bool showActivates = true;
+    // Shown and not yet seen placed by the manager: the first move it makes
+    // of a window without a frame away from where it was put is undone once
+    // (fluxbox counts a title bar into the place of a window it maps).
+    bool checkPlace = false;
 
   protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     bool event(QEvent* e) override;
 
   private:
