@@ -103,13 +103,11 @@ std::optional<QMargins> readExtents(xcb_connection_t* c, xcb_window_t w) {
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
 
-xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t w) {
-    xcb_window_t root = 0;
-    if (auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr)) {
-        root = r->root;
-        std::free(r);
-    }
-    return root;
+// The root of Qt's screen, the one its windows are made on: known from the
+// connection's set-up, with no round trip.
+xcb_window_t screenRoot(xcb_connection_t* c) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 // An EWMH manager is running when the root names a check window that names itself.
@@ -170,9 +168,9 @@ std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
     describeTitleBar(w); // and the frame it draws follows the hints
     if (auto m = readExtents(c, id))
         return {logical(w, *m), false};
-    const xcb_window_t root = rootOf(c, id);
-    if (!root || !managerRunning(c, root))
+    if (!windowManagerRunning())
         return {QMargins(), false};
+    const xcb_window_t root = screenRoot(c);
     if (supports(c, root, atoms(c).requestFrameExtents))
         if (auto m = requestExtents(c, root, id))
             return {logical(w, *m), false};
@@ -183,8 +181,8 @@ std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
 // The frame of a mapped window as the tree shows it, for a manager that tells
 // no extents (i3): the client inside its ancestor that is a child of the root.
 std::optional<QMargins> frameFromTree(xcb_connection_t* c, xcb_window_t w) {
-    const xcb_window_t root = rootOf(c, w);
-    if (!root || !managerRunning(c, root) || supports(c, root, atoms(c).frameExtents))
+    const xcb_window_t root = screenRoot(c);
+    if (!windowManagerRunning() || supports(c, root, atoms(c).frameExtents))
         return std::nullopt;
     xcb_window_t top = w;
     while (true) {
@@ -348,8 +346,11 @@ void setFlagsInPlace(FormWindow& w, Qt::WindowFlags flags) {
 }
 
 void prepareToMap(FormWindow& w) {
+    // The first frame learned has just described the title bar: once a show.
+    const bool learning = !w.extents && w.titleBar.framed;
     frameExtents(w);
-    describeTitleBar(w);
+    if (!learning || w.describedWindow != nativeId(w))
+        describeTitleBar(w);
 }
 
 bool windowManagerRunning() {
@@ -357,8 +358,8 @@ bool windowManagerRunning() {
     if (!c)
         return false;
     if (!managerKnown()) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        managerKnown() = screen && managerRunning(c, screen->root);
+        const xcb_window_t root = screenRoot(c);
+        managerKnown() = root != XCB_WINDOW_NONE && managerRunning(c, root);
     }
     return *managerKnown();
 }
