@@ -170,6 +170,11 @@ class Surface final : public QWidget {
     bool afterDouble_ = false;  // this press is the second of a double click
     bool windowMoved_ = false;  // the window moved since the press
     bool lastWasClick_ = false; // the last release was a click, not a drag
+    // The left drag was handed to the window manager, which keeps the
+    // release: the drag ends at the next mouse event with the button up.
+    bool handedOver_ = false;
+    bool movesItself_ = false; // no manager's move for this drag
+    void endHandOver();
     friend class InvertOverlay;
     std::vector<QRect> inverted_;
     QWidget* overlay_;
@@ -282,6 +287,11 @@ class Engine final : public QObject {
 
     // Called after every event delivered; one function per owner.
     void afterEachEvent(const void* owner, std::function<void()> fn);
+    // A window moved outside any event (by the manager): as after an event.
+    void windowMoved() {
+        if (depth_ == 0)
+            delivered();
+    }
 
     // The window of another program that modal windows belong to; owned.
     void setModalOwner(QWindow* owner);

@@ -75,7 +75,8 @@ using x11::connection;
 using x11::property;
 
 struct Atoms {
-    xcb_atom_t supportingCheck, supported, frameExtents, requestFrameExtents, motifHints;
+    xcb_atom_t supportingCheck, supported, frameExtents, requestFrameExtents, motifHints,
+        moveResize;
 };
 
 // Whether a manager runs, as last read from the root; forgotten when the
@@ -89,8 +90,8 @@ const Atoms& atoms(xcb_connection_t* c) {
     static const Atoms a = [c] {
         const auto found =
             x11::atoms(c, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS",
-                           "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS"});
-        return Atoms{found[0], found[1], found[2], found[3], found[4]};
+                           "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "_NET_WM_MOVERESIZE"});
+        return Atoms{found[0], found[1], found[2], found[3], found[4], found[5]};
     }();
     return a;
 }
@@ -362,6 +363,37 @@ bool windowManagerRunning() {
         managerKnown() = root != XCB_WINDOW_NONE && managerRunning(c, root);
     }
     return *managerKnown();
+}
+
+bool startManagerMove(FormWindow& w, QPoint global) {
+    xcb_connection_t* c = connection();
+    const std::uint32_t id = nativeId(w);
+    if (!c || !id || !windowManagerRunning())
+        return false;
+    const xcb_window_t root = screenRoot(c);
+    if (!supports(c, root, atoms(c).moveResize))
+        return false;
+    enum : std::uint32_t { MoveResizeMove = 8, ButtonLeft = 1 };
+    const qreal ratio = w.devicePixelRatioF();
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = id;
+    ev.type = atoms(c).moveResize;
+    ev.data.data32[0] = static_cast<std::uint32_t>(std::lround(global.x() * ratio));
+    ev.data.data32[1] = static_cast<std::uint32_t>(std::lround(global.y() * ratio));
+    ev.data.data32[2] = MoveResizeMove;
+    ev.data.data32[3] = ButtonLeft;
+    ev.data.data32[4] = 1; // a normal application asks
+    // The manager grabs the pointer for the move: ours must go first.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    return true;
 }
 
 void watchWindowManager() {
