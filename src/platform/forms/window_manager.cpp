@@ -32,6 +32,7 @@ std::optional<QMargins>& lastTitledFrame() {
 
 void setExtents(FormWindow& w, const QMargins& m, bool guessed) {
     const QMargins old = w.extents.value_or(QMargins());
+    const bool wasGuess = w.frameGuessed || !w.extents;
     w.extents = m;
     w.frameGuessed = guessed;
     if (w.titleBar.framed && m != QMargins() && !guessed)
@@ -41,7 +42,9 @@ void setExtents(FormWindow& w, const QMargins& m, bool guessed) {
     // where the engine put it: placed again once its frame is known. Still
     // where it was put, or moved by the new frame's width (fluxbox frames a
     // window down from where the client asked to be), nobody else moved it.
-    if (m == old || !w.placedAt)
+    // A frame that was known and changes (a manager leaving, another taking
+    // over) leaves the client where it is, as static gravity says.
+    if (m == old || !w.placedAt || !wasGuess)
         return;
     const QPoint at = w.geometry().topLeft();
     const QPoint pushed = *w.placedAt + QPoint(m.left() - old.left(), m.top() - old.top());
