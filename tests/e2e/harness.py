@@ -443,6 +443,35 @@ class MarneTest(unittest.TestCase):
             time.sleep(0.02)  # pacing for the pointer, not a measurement
         self.x("xdotool", "mouseup", str(button))
 
+    def answered(self, wid):
+        """Returns once marne has handled every event the X server queued for
+        it before now: it answers a _NET_WM_PING sent to wid after them (a
+        manager's last word on a move it made, say)."""
+        from Xlib import X, protocol
+        import Xlib.display
+        conn = Xlib.display.Display(self.display.name)
+        try:
+            root = conn.screen().root
+            root.change_attributes(event_mask=X.StructureNotifyMask)  # where Qt answers
+            protocols = conn.intern_atom("WM_PROTOCOLS")
+            ping = conn.intern_atom("_NET_WM_PING")
+            window = conn.create_resource_object("window", wid)
+            stamp = 0x5EED
+            window.send_event(protocol.event.ClientMessage(
+                window=window, client_type=protocols, data=(32, [ping, stamp, wid, 0, 0])))
+            conn.flush()
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                while conn.pending_events():
+                    e = conn.next_event()
+                    if e.type == X.ClientMessage and e.client_type == protocols \
+                            and list(e.data[1][:2]) == [ping, stamp]:
+                        return
+                time.sleep(0.02)
+            self.fail("marne did not answer")
+        finally:
+            conn.close()
+
     def keys(self, *keys):
         self.x("xdotool", "key", "--delay", "20", *keys)
 

@@ -7,6 +7,7 @@ import os
 import signal
 import re
 import subprocess
+import time
 import unittest
 
 import layouts
@@ -24,10 +25,9 @@ HIDE = centre(layouts.captioned("FRM_Opts", "Hide"))
 _SIZE = layouts.rect("FRM_Opts", "CMB_Size")
 SIZE_TEXT = (px(_SIZE[0] + 300), px(_SIZE[1] + 150))
 
-# Where the strip's default place is, and where a manager puts it instead:
-# xfwm4 keeps the strip's top at 15 px (measured), and the clock saves that.
+# Where the strip's default place is: it is mapped there under every manager.
 DEFAULT_X = px(int(SCREEN_W * 15 * 0.71))
-DEFAULT_Y = {"xfwm4": 15}.get(os.environ.get("MARNE_E2E_WM", ""), px(int(SCREEN_H * 15 * 0.003)))
+DEFAULT_Y = px(int(SCREEN_H * 15 * 0.003))
 
 KEY_ORDER = [("Position", "Top"), ("Position", "Left"), ("Colour", "Background"),
              ("Colour", "Foreground"), ("Options", "Date"), ("Options", "Time"),
@@ -59,6 +59,11 @@ class ClockTest(MarneTest):
     def drag_strip(self, strip, dx, dy):
         """Left-drags the strip by dx, dy pixels in five steps; returns the
         strip's new corner once it is there and the button is up."""
+        from Xlib import X
+        import Xlib.display
+        told = Xlib.display.Display(self.display.name)
+        told.create_resource_object("window", strip).change_attributes(event_mask=X.StructureNotifyMask)
+        told.sync()
         x0, y0, w, h = self.frame(strip)
         grab = (w // 2, h // 2)
         self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
@@ -66,6 +71,23 @@ class ClockTest(MarneTest):
             self.x("xdotool", "mousemove", str(x0 + grab[0] + dx * i // 5), str(y0 + grab[1] + dy * i // 5))
         self.until(lambda: self.frame(strip)[:2] == (x0 + dx, y0 + dy), message="the strip to follow")
         self.x("xdotool", "mouseup", "1")
+        # A manager's move tells the strip where it is when the move ends:
+        # the strip has heard it once it answers a ping sent after, and Qt
+        # has passed it on once a second ping is answered.
+        cx, cy = self.geometry(strip)[:2]
+        try:
+            deadline = time.monotonic() + 10
+            while True:
+                e = told.next_event() if told.pending_events() else None
+                if e is not None and e.type == X.ConfigureNotify and (e.x, e.y) == (cx, cy):
+                    break
+                if e is None:
+                    self.assertLess(time.monotonic(), deadline, "the strip was not told its place")
+                    time.sleep(0.02)
+        finally:
+            told.close()
+        self.answered(strip)
+        self.answered(strip)
         return self.frame(strip)[:2]
 
 
@@ -199,6 +221,92 @@ class ClockAlone(ClockTest):
                 self.assertEqual([(s, k) for s, k, _ in self.read_ini()], KEY_ORDER)
                 self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
+class StripMappedInPlace(ClockTest):
+    """The strip is mapped where it opens, not moved there after: a manager
+    that places a window as it maps it may keep that first place (fluxbox
+    under load did). Seen bare, where the root hears the map and the moves."""
+
+    args = ["--clock"]
+
+    def services(self):
+        if not self.wm:
+            import Xlib.display
+            from Xlib import X
+            self.events = Xlib.display.Display(self.display.name)
+            self.events.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+            self.events.sync()
+        return {}
+
+    def tearDown(self):
+        if not self.wm:
+            self.events.close()
+        super().tearDown()
+
+    def test_the_strip_is_mapped_at_its_place(self):
+        if self.wm:
+            self.skipTest("a manager hears the map request; the root hears it only bare")
+        from Xlib import X
+        strip = self.find("Clock")
+        at = {}
+        while True:
+            e = self.events.next_event()
+            if e.type in (X.CreateNotify, X.ConfigureNotify):
+                at[e.window.id] = (e.x, e.y)
+            elif e.type == X.MapNotify and e.window.id == strip:
+                break
+        self.assertEqual(at[strip], (DEFAULT_X, DEFAULT_Y))
+
+
+class StripMovedByTheManager(ClockTest):
+    """Where the manager offers a client-started move (_NET_WM_MOVERESIZE),
+    the strip's drag is its move: the root hears the request. Bare, the strip
+    moves itself. Either way it is saved where it ends up, and a click after
+    the drag still opens the setup window."""
+
+    args = ["--clock"]
+
+    def services(self):
+        import Xlib.display
+        from Xlib import X
+        self.events = Xlib.display.Display(self.display.name)
+        self.events.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.events.sync()
+        return {}
+
+    def tearDown(self):
+        self.events.close()
+        super().tearDown()
+
+    def move_requests(self, wid):
+        from Xlib import X
+        wanted = self.events.intern_atom("_NET_WM_MOVERESIZE")
+        asked = []
+        while self.events.pending_events():
+            e = self.events.next_event()
+            if e.type == X.ClientMessage and e.client_type == wanted and e.window.id == wid:
+                asked.append(list(e.data[1][:4]))
+        return asked
+
+    def test_a_drag_is_the_managers_move_and_saved_where_the_strip_ends_up(self):
+        strip = self.find("Clock")
+        x0, y0, w, h = self.frame(strip)
+        x, y = self.drag_strip(strip, -300, 200)
+        self.assertEqual((x, y), (x0 - 300, y0 + 200))
+        asked = self.move_requests(strip)
+        if self.manager_supports("_NET_WM_MOVERESIZE"):
+            self.assertEqual(len(asked), 1, asked)
+            self.assertEqual(asked[0][2:], [8, 1])  # a move, with the left button
+        else:
+            self.assertEqual(asked, [])
+
+        # At once a click: the setup window opens and saves the real place.
+        self.click(strip, w // 2, h // 2)
+        self.find("Clock Setup")
+        self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
+        self.assertEqual(self.saved_position(), (x * 15, y * 15))
+        self.assertEqual(self.frame(strip)[:2], (x, y))
+
+
 class DeskClockHints(ClockTest):
     """What the strip asks of a window manager, read back with xprop: listed in
     no task bar or pager, on every workspace, above other windows, no frame."""
@@ -265,9 +373,11 @@ class DeskClockHints(ClockTest):
     def test_a_drag_shorter_than_the_drag_distance_opens_nothing(self):
         strip = self.find("Clock")
         ini = self.ini_path()
+        # Away from the top edge, where xfwm4 holds a window moved above 15 px.
+        self.drag_strip(strip, 0, 100)
         x0, y0, w, h = self.geometry(strip)
-        grab = (w // 2, h // 2)
         moved = lambda x, y: lambda: self.geometry(strip)[:2] == (x, y)
+        grab = (w // 2, h // 2)
         # Four pixels, well within Qt's drag distance; the strip follows.
         self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
         self.x("xdotool", "mousemove_relative", "--", "4", "0")

@@ -5,9 +5,11 @@ scale factor too; a strip saved as a sliver at the screen's
 edge comes back where it can be seen."""
 
 import os
+import subprocess
+import time
 import unittest
 
-from harness import MarneTest, centre, px
+from harness import MarneTest, centre, px, read_property
 
 CALCULATOR = "Drag and Drop Calculator"
 # The start window's Calculator and Calendar buttons and its text box, in its frame at 0, 0.
@@ -74,6 +76,33 @@ class StripAtTheEdge(MarneTest):
         self.assertEqual(x, px(int(1280 * 15 * 0.71)))
         self.assertLessEqual(x + w, 1280)
         self.assertTrue(os.path.exists(self.ini_path()))
+
+
+class ManagerReplaced(MarneTest):
+    """A new manager taking over from the running one (openbox --replace)
+    frames the windows again: they stay where they are."""
+
+    def root_check(self):
+        return read_property(self.display, "_NET_SUPPORTING_WM_CHECK")
+
+    def test_the_start_window_stays_where_it_is_when_the_manager_is_replaced(self):
+        if self.wm != "openbox":
+            self.skipTest("openbox --replace")
+        start = self.find("Marne Demo")
+        client = self.geometry(start)
+        before = self.frame(start)
+        old = self.root_check()
+        replacing = subprocess.Popen(["openbox", "--replace", "--sm-disable"], env=dict(
+            self.display.env, HOME=self.manager.home, DBUS_SESSION_BUS_ADDRESS=self.manager.bus),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            self.until(lambda: self.root_check() not in (None, old), timeout=10, message="the new openbox")
+            self.until(lambda: self.framed(start) and self.geometry(start) == client, timeout=5,
+                       message="the start window in its place, not at %s" % (self.geometry(start),))
+            self.assertEqual(self.frame(start), before)
+        finally:
+            replacing.kill()
+            replacing.wait(timeout=10)
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <utility>
 
 static void initIconResources() {
     Q_INIT_RESOURCE(icons);
@@ -53,7 +54,17 @@ std::vector<Form*> Engine::loaded() const {
 void Engine::adopt(std::type_index t, std::unique_ptr<Form> f) {
     Form& form = *f;
     loaded_.push_back({t, std::move(f)});
+    FormWindow* w = form.window_;
+    w->loading = true;
     dispatch(form, [&] { form.Form_Load(); });
+    if (!form.loaded())
+        return;
+    w->loading = false;
+    if (std::exchange(w->showAfterLoad, false) && !w->isVisible()) {
+        w->setAttribute(Qt::WA_ShowWithoutActivating, !w->showActivates);
+        w->show();
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
 }
 
 bool Engine::unload(Form& f) {

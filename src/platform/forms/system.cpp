@@ -44,7 +44,10 @@ int SetWindowPos(forms::WindowHandle hWnd, int insertAfter, int, int, int, int, 
             w->setWindowFlags(wf);
         forms::detail::Engine::get().setTopmost(w, on);
     }
-    if (flags & SWP_SHOWWINDOW && !w->isVisible()) {
+    if (flags & SWP_SHOWWINDOW && !w->isVisible() && w->loading) {
+        w->showAfterLoad = true;
+        w->showActivates = (flags & SWP_NOACTIVATE) == 0;
+    } else if (flags & SWP_SHOWWINDOW && !w->isVisible()) {
         w->setAttribute(Qt::WA_ShowWithoutActivating, (flags & SWP_NOACTIVATE) != 0);
         w->show();
         w->setAttribute(Qt::WA_ShowWithoutActivating, false);

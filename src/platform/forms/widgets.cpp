@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace forms::detail {
 
@@ -175,8 +176,10 @@ void FormWindow::setVisible(bool visible) {
 
 void FormWindow::showEvent(QShowEvent* e) {
     // Sent before the window is mapped: the frame and the hints go first.
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
+        checkPlace = windowManagerRunning();
         prepareToMap(*this);
+    }
     QWidget::showEvent(e);
     Engine::get().restack();
 }
@@ -186,6 +189,24 @@ void FormWindow::hideEvent(QHideEvent* e) {
     closingByEngine = false;
     if (!e->spontaneous())
         Engine::get().formHidden(form_);
+}
+
+void FormWindow::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    // A manager's move reaches no handler, yet what is kept after each event
+    // (the clock's last words) holds the window's place.
+    Engine::get().windowMoved();
+    if (!checkPlace || !isVisible() || titleBar.framed || !placedAt || pos() == *placedAt)
+        return;
+    checkPlace = false;
+    const QPoint at = *placedAt;
+    QMetaObject::invokeMethod(
+        this,
+        [this, at] {
+            if (placedAt == at && pos() != at)
+                placeFrame(*this, at);
+        },
+        Qt::QueuedConnection);
 }
 
 void FormWindow::resizeEvent(QResizeEvent* e) {
@@ -260,20 +281,59 @@ void Surface::paintEvent(QPaintEvent*) {
     }
 }
 
+void Surface::endHandOver() {
+    if (!std::exchange(handedOver_, false))
+        return;
+    // The release the manager kept, where the window now is: the handler's
+    // last move puts it where it already is, and the capture ends.
+    const QPoint grab = pressPos_ - pressWindowPos_;
+    EventPointer at(window()->pos() + grab);
+    if (QWidget::mouseGrabber() == this)
+        releaseMouse();
+    form_.raiseMouseUp(LeftButton, 0, float(toTwips(grab.x())), float(toTwips(grab.y())));
+}
+
 void Surface::mousePressEvent(QMouseEvent* e) {
+    QPointer<Surface> self(this);
+    endHandOver();
+    if (!self)
+        return;
     EventPointer at(e->globalPosition().toPoint());
     pressed_ = true;
     afterDouble_ = false;
     pressPos_ = e->globalPosition().toPoint();
     pressWindowPos_ = window()->pos();
     windowMoved_ = false;
+    movesItself_ = false;
     form_.raiseMouseDown(buttonOf(e->button()), shiftState(e->modifiers()),
                          float(toTwips(e->position().x())), float(toTwips(e->position().y())));
 }
 
 void Surface::mouseMoveEvent(QMouseEvent* e) {
-    EventPointer at(e->globalPosition().toPoint());
     QPointer<Surface> self(this);
+    if (!(e->buttons() & Qt::LeftButton))
+        endHandOver();
+    if (!self || handedOver_)
+        return;
+    const QPoint global = e->globalPosition().toPoint();
+    // A window that follows its captured left drag is moved by the manager
+    // once the pointer is past the drag distance, where it offers that: it
+    // keeps the window to its screens and rules, and a manager that undoes a
+    // client's own moves (sway) still lets it be dragged. The move starts
+    // from where the window is, with the grab where the press was.
+    if (pressed_ && windowMoved_ && !movesItself_ && (e->buttons() & Qt::LeftButton) &&
+        QWidget::mouseGrabber() == this &&
+        (global - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+        const QPoint grabbed = window()->pos() + (pressPos_ - pressWindowPos_);
+        if (startManagerMove(*static_cast<FormWindow*>(window()), grabbed)) {
+            handedOver_ = true;
+            pressed_ = false;
+            lastWasClick_ = false;
+            return;
+        }
+        movesItself_ = true; // asked once a drag
+    }
+    EventPointer at(global);
     form_.raiseMouseMove(buttonState(e->buttons()), shiftState(e->modifiers()),
                          float(toTwips(e->position().x())), float(toTwips(e->position().y())));
     if (self && pressed_ && window()->pos() != pressWindowPos_)

@@ -115,12 +115,24 @@ class FormWindow final : public QWidget {
     std::function<void()> placeAgain;
     // The native window the title bar hints were last written to.
     std::uint32_t describedWindow = 0;
+    // The form's Load is running; a show asked for meanwhile waits for its end
+    // (showAfterLoad, and whether it activates), so that the window is mapped
+    // where the Load put it: a move just after the map can lose to the
+    // manager's own placement (fluxbox under load keeps the first place).
+    bool loading = false;
+    bool showAfterLoad = false;
+    bool showActivates = true;
+    // Shown and not yet seen placed by the manager: the first move it makes
+    // of a window without a frame away from where it was put is undone once
+    // (fluxbox counts a title bar into the place of a window it maps).
+    bool checkPlace = false;
 
   protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     bool event(QEvent* e) override;
 
   private:
@@ -158,6 +170,11 @@ class Surface final : public QWidget {
     bool afterDouble_ = false;  // this press is the second of a double click
     bool windowMoved_ = false;  // the window moved since the press
     bool lastWasClick_ = false; // the last release was a click, not a drag
+    // The left drag was handed to the window manager, which keeps the
+    // release: the drag ends at the next mouse event with the button up.
+    bool handedOver_ = false;
+    bool movesItself_ = false; // no manager's move for this drag
+    void endHandOver();
     friend class InvertOverlay;
     std::vector<QRect> inverted_;
     QWidget* overlay_;
@@ -270,6 +287,11 @@ class Engine final : public QObject {
 
     // Called after every event delivered; one function per owner.
     void afterEachEvent(const void* owner, std::function<void()> fn);
+    // A window moved outside any event (by the manager): as after an event.
+    void windowMoved() {
+        if (depth_ == 0)
+            delivered();
+    }
 
     // The window of another program that modal windows belong to; owned.
     void setModalOwner(QWindow* owner);

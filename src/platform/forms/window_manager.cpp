@@ -32,6 +32,7 @@ std::optional<QMargins>& lastTitledFrame() {
 
 void setExtents(FormWindow& w, const QMargins& m, bool guessed) {
     const QMargins old = w.extents.value_or(QMargins());
+    const bool wasGuess = w.frameGuessed || !w.extents;
     w.extents = m;
     w.frameGuessed = guessed;
     if (w.titleBar.framed && m != QMargins() && !guessed)
@@ -41,7 +42,9 @@ void setExtents(FormWindow& w, const QMargins& m, bool guessed) {
     // where the engine put it: placed again once its frame is known. Still
     // where it was put, or moved by the new frame's width (fluxbox frames a
     // window down from where the client asked to be), nobody else moved it.
-    if (m == old || !w.placedAt)
+    // A frame that was known and changes (a manager leaving, another taking
+    // over) leaves the client where it is, as static gravity says.
+    if (m == old || !w.placedAt || !wasGuess)
         return;
     const QPoint at = w.geometry().topLeft();
     const QPoint pushed = *w.placedAt + QPoint(m.left() - old.left(), m.top() - old.top());
@@ -75,7 +78,8 @@ using x11::connection;
 using x11::property;
 
 struct Atoms {
-    xcb_atom_t supportingCheck, supported, frameExtents, requestFrameExtents, motifHints;
+    xcb_atom_t supportingCheck, supported, frameExtents, requestFrameExtents, motifHints,
+        moveResize;
 };
 
 // Whether a manager runs, as last read from the root; forgotten when the
@@ -89,8 +93,8 @@ const Atoms& atoms(xcb_connection_t* c) {
     static const Atoms a = [c] {
         const auto found =
             x11::atoms(c, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS",
-                           "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS"});
-        return Atoms{found[0], found[1], found[2], found[3], found[4]};
+                           "_NET_REQUEST_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "_NET_WM_MOVERESIZE"});
+        return Atoms{found[0], found[1], found[2], found[3], found[4], found[5]};
     }();
     return a;
 }
@@ -103,13 +107,11 @@ std::optional<QMargins> readExtents(xcb_connection_t* c, xcb_window_t w) {
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
 
-xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t w) {
-    xcb_window_t root = 0;
-    if (auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr)) {
-        root = r->root;
-        std::free(r);
-    }
-    return root;
+// The root of Qt's screen, the one its windows are made on: known from the
+// connection's set-up, with no round trip.
+xcb_window_t screenRoot(xcb_connection_t* c) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 // An EWMH manager is running when the root names a check window that names itself.
@@ -170,9 +172,9 @@ std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
     describeTitleBar(w); // and the frame it draws follows the hints
     if (auto m = readExtents(c, id))
         return {logical(w, *m), false};
-    const xcb_window_t root = rootOf(c, id);
-    if (!root || !managerRunning(c, root))
+    if (!windowManagerRunning())
         return {QMargins(), false};
+    const xcb_window_t root = screenRoot(c);
     if (supports(c, root, atoms(c).requestFrameExtents))
         if (auto m = requestExtents(c, root, id))
             return {logical(w, *m), false};
@@ -183,8 +185,8 @@ std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
 // The frame of a mapped window as the tree shows it, for a manager that tells
 // no extents (i3): the client inside its ancestor that is a child of the root.
 std::optional<QMargins> frameFromTree(xcb_connection_t* c, xcb_window_t w) {
-    const xcb_window_t root = rootOf(c, w);
-    if (!root || !managerRunning(c, root) || supports(c, root, atoms(c).frameExtents))
+    const xcb_window_t root = screenRoot(c);
+    if (!windowManagerRunning() || supports(c, root, atoms(c).frameExtents))
         return std::nullopt;
     xcb_window_t top = w;
     while (true) {
@@ -348,8 +350,11 @@ void setFlagsInPlace(FormWindow& w, Qt::WindowFlags flags) {
 }
 
 void prepareToMap(FormWindow& w) {
+    // The first frame learned has just described the title bar: once a show.
+    const bool learning = !w.extents && w.titleBar.framed;
     frameExtents(w);
-    describeTitleBar(w);
+    if (!learning || w.describedWindow != nativeId(w))
+        describeTitleBar(w);
 }
 
 bool windowManagerRunning() {
@@ -357,10 +362,41 @@ bool windowManagerRunning() {
     if (!c)
         return false;
     if (!managerKnown()) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        managerKnown() = screen && managerRunning(c, screen->root);
+        const xcb_window_t root = screenRoot(c);
+        managerKnown() = root != XCB_WINDOW_NONE && managerRunning(c, root);
     }
     return *managerKnown();
+}
+
+bool startManagerMove(FormWindow& w, QPoint global) {
+    xcb_connection_t* c = connection();
+    const std::uint32_t id = nativeId(w);
+    if (!c || !id || !windowManagerRunning())
+        return false;
+    const xcb_window_t root = screenRoot(c);
+    if (!supports(c, root, atoms(c).moveResize))
+        return false;
+    enum : std::uint32_t { MoveResizeMove = 8, ButtonLeft = 1 };
+    const qreal ratio = w.devicePixelRatioF();
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = id;
+    ev.type = atoms(c).moveResize;
+    ev.data.data32[0] = static_cast<std::uint32_t>(std::lround(global.x() * ratio));
+    ev.data.data32[1] = static_cast<std::uint32_t>(std::lround(global.y() * ratio));
+    ev.data.data32[2] = MoveResizeMove;
+    ev.data.data32[3] = ButtonLeft;
+    ev.data.data32[4] = 1; // a normal application asks
+    // The manager grabs the pointer for the move: ours must go first.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    return true;
 }
 
 void watchWindowManager() {

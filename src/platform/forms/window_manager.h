@@ -39,6 +39,11 @@ void prepareToMap(FormWindow& w);
 // stacking and focus are its to do.
 bool windowManagerRunning();
 
+// Hands a move of w with the left button down over to the manager
+// (_NET_WM_MOVERESIZE), the pointer at `global` (logical pixels of the
+// screen); false where none runs or it offers no such move.
+bool startManagerMove(FormWindow& w, QPoint global);
+
 // Follows the manager's later changes to frames. Call once.
 void watchWindowManager();
 
