@@ -6,7 +6,7 @@ PRESET ?= default
 BUILD  := build
 JOBS   := $(shell nproc)
 
-.PHONY: deps deps-test configure build run test bench test-asan clean package
+.PHONY: deps deps-test configure build run test test-desktops bench test-asan clean package
 
 deps:
 	@scripts/install-deps
@@ -35,6 +35,12 @@ run: configure
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
+
+# The placing, stacking, focus and strip tests under nested mutter, kwin and
+# sway (XWayland), one table of which started and what passed. Not in CI.
+test-desktops: build
+	@scripts/install-deps --desktops
+	@tests/e2e/desktops --build $(BUILD)
 
 # CI: the unit, window and reliability tests once more under the sanitizers,
 # leak checks on; the fuzz targets and the Xvfb tests run in `make test`.

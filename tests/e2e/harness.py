@@ -5,7 +5,9 @@ xwininfo and xprop tell geometry and stacking. Each test gets its own display
 and settings folder and removes them when it ends.
 
 MARNE_E2E_WM names the window manager started on the display before marne:
-empty for a bare X server, or one of WindowManager.COMMANDS. A manager runs
+empty for a bare X server, or one of WindowManager.COMMANDS; "running" for
+a compositor already running on DISPLAY (its XWayland), which the tests
+share and neither start nor end (tests/e2e/desktops). A manager runs
 inside dbus-run-session, as on a desktop, and marne joins that session bus.
 Under a manager a window's position and size are its frame's (frame()),
 stacking is the X server's order of the frames, and measuring waits
@@ -106,6 +108,26 @@ I3_CONFIG = """# i3 config file (v4)
 font pango:monospace 8
 for_window [class="^marne$"] floating enable
 """
+
+
+RUNNING = "running"
+
+
+class RunningDisplay(Display):
+    """The X display a compositor already runs (DISPLAY, its session bus
+    DBUS_SESSION_BUS_ADDRESS): left running when a test ends."""
+
+    def __init__(self):
+        if not os.environ.get("DISPLAY"):
+            raise RuntimeError("MARNE_E2E_WM=%s needs DISPLAY" % RUNNING)
+        self.proc = None
+        self.name = os.environ["DISPLAY"]
+        self.env = dict(os.environ)
+        # marne asks for xcb on DISPLAY; a Wayland socket would only tempt other tools.
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def close(self):
+        pass
 
 
 class WindowManager:
@@ -214,9 +236,12 @@ class MarneTest(unittest.TestCase):
     pixels = None  # the connection pixel() reads through, once it has
 
     def setUp(self):
-        self.display = Display()
         self.manager = None
-        if self.wm:
+        if self.wm == RUNNING:
+            self.display = RunningDisplay()
+        else:
+            self.display = Display()
+        if self.wm and self.wm != RUNNING:
             try:
                 self.manager = WindowManager(self.wm, self.display)
             except BaseException:

@@ -14,7 +14,7 @@ import Xlib.display
 
 import test_accessibility as a11y
 import layouts
-from harness import MarneTest, centre, px
+from harness import RUNNING, MarneTest, centre, px
 
 # Start window buttons.
 CALENDAR = centre(layouts.captioned("marne1", "Calendar"))
@@ -361,6 +361,8 @@ class PickDateToAClosedPipe(PickDateToAFullDisk):
 
 class PickDateLosesTheDisplay(Picker):
     def test_the_display_going_away_is_no_cancel(self):
+        if self.wm == RUNNING:
+            self.skipTest("a running compositor's display stays for the next tests")
         self.picker()
         self.display.close()
         rc, out, err = self.result()
