@@ -10,14 +10,8 @@ import subprocess
 import sys
 
 # The last commit written before the rule was checked.
-CUTOFF = "7b9c52c51a59f8a38bd62fcc06d1ed86967edf64"
+CUTOFF = "1449ad45d10ebe14dace4431271ad895cdb71604"
 MAX_SUBJECT = 72
-# Written on branches before the rule reached them, and merged as they were.
-HISTORY = {
-    "9076f290480c87a657a3f44f3c095468d37979a9",
-    "76e49a2e40c0d3055e69fc0bf1a458a3a33f08f7",
-    "af36ba9d04420f9980c5fe462b8d81100aeff73f",
-}
 
 
 def faults(message):
@@ -53,8 +47,6 @@ def main(root, revisions):
     bad, checked = [], 0
     for entry in filter(None, log.stdout.split("\0")):
         commit, message = entry.lstrip("\n").split("\n", 1)
-        if commit in HISTORY:
-            continue
         commit = commit[:7]
         checked += 1
         bad += [f"{commit} {message.splitlines()[0][:50]!r}: {f}" for f in faults(message)]
