@@ -55,6 +55,13 @@ class MemoryClipboard final : public forms::Clipboard {
     std::optional<std::string> getText() override { return *text; }
 };
 
+// A clipboard whose owner never answers.
+class SilentClipboard final : public forms::Clipboard {
+  public:
+    void setText(const std::string&) override {}
+    std::optional<std::string> getText() override { return std::nullopt; }
+};
+
 class WindowTest : public ::testing::Test {
   protected:
     std::vector<ScriptedDialogs::Shown> shown;
@@ -124,6 +131,7 @@ inline Stroke stroke(std::string name) {
         {"Down", {Qt::Key_Down, {}, ""}},
         {"Home", {Qt::Key_Home, {}, ""}},
         {"End", {Qt::Key_End, {}, ""}},
+        {"Insert", {Qt::Key_Insert, {}, ""}},
         {"KP_Add", {Qt::Key_Plus, Qt::KeypadModifier, "+"}},
         {"KP_Subtract", {Qt::Key_Minus, Qt::KeypadModifier, "-"}},
         {"KP_Multiply", {Qt::Key_Asterisk, Qt::KeypadModifier, "*"}},

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/dialogs.h"
+#include "platform/forms/edit_box.h"
 #include "platform/forms/selection.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/x11.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace forms {
@@ -59,6 +61,8 @@ class QtDialogs final : public Dialogs {
         box.setLabelText(QString::fromStdString(prompt));
         box.setInputMode(QInputDialog::TextInput);
         box.setTextValue(QString::fromStdString(defaultText));
+        if (auto* line = box.findChild<QLineEdit*>())
+            detail::guardPaste(*line);
         keepAbove(box);
         return box.exec() == QDialog::Accepted ? box.textValue().toStdString() : std::string();
     }
