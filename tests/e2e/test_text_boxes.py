@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Pasting into the boxes a user types in, end to end: the start window's
 text box and Clock Setup's size box, from the real clipboard (xclip) and
-from a clipboard owner that never answers, through Ctrl+V and Shift+Insert.
+from a clipboard owner that never answers, through Ctrl+V and Shift+Insert,
+and the primary selection through a middle click.
 The note box's menu is the calculator's (test_calculator)."""
 
 import unittest
@@ -46,7 +47,21 @@ class TextBoxes(MarneTest):
         self.keys("End", "shift+Insert", "ctrl+z")
         self.assertEqual(self.box_text(), "pasted")
 
-    def test_the_size_box_pastes_and_gives_up_on_a_silent_owner_unchanged(self):
+    def test_a_middle_click_in_the_text_box_pastes_the_selection_and_gives_up_on_a_silent_owner(self):
+        self.focus_text1()
+
+        def paste_then_select():
+            self.click(self.start, *TEXT1, button=2)
+            self.keys("ctrl+a")  # a selection in the box is the new primary selection
+        self.assert_paste_gives_up(paste_then_select, "PRIMARY")
+        self.keys("ctrl+c")
+        self.assertEqual(self.clipboard(), "Try an option.")
+        self.keys("Delete")
+        self.put_on_clipboard("selected", "primary")
+        self.click(self.start, *TEXT1, button=2)
+        self.assertEqual(self.box_text(), "selected")
+
+    def test_the_size_box_pastes_both_ways_and_gives_up_on_a_silent_owner_unchanged(self):
         self.click(self.start, *CLOCK)
         setup = self.find("Clock Setup")
         self.x("xdotool", "windowfocus", "--sync", str(setup))
@@ -57,6 +72,17 @@ class TextBoxes(MarneTest):
         self.put_on_clipboard("13")
         self.keys("ctrl+a", "ctrl+v")
         self.assertEqual(self.box_text(), "13")
+
+        def paste_then_select():
+            self.click(setup, *SIZE_TEXT, button=2)
+            self.keys("ctrl+a")  # a selection in the box is the new primary selection
+        self.assert_paste_gives_up(paste_then_select, "PRIMARY")
+        self.keys("ctrl+c")
+        self.assertEqual(self.clipboard(), "13")
+        self.keys("Delete")
+        self.put_on_clipboard("9", "primary")
+        self.click(setup, *SIZE_TEXT, button=2)
+        self.assertEqual(self.box_text(), "9")
 
 
 if __name__ == "__main__":

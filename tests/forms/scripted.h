@@ -53,6 +53,8 @@ class MemoryClipboard final : public forms::Clipboard {
     explicit MemoryClipboard(std::string& t) : text(&t) {}
     void setText(const std::string& t) override { *text = t; }
     std::optional<std::string> getText() override { return *text; }
+    std::optional<std::string> getSelectedText() override { return selected; }
+    std::optional<std::string> selected; // no other program selects here
 };
 
 // A clipboard whose owner never answers.
@@ -60,6 +62,7 @@ class SilentClipboard final : public forms::Clipboard {
   public:
     void setText(const std::string&) override {}
     std::optional<std::string> getText() override { return std::nullopt; }
+    std::optional<std::string> getSelectedText() override { return std::nullopt; }
 };
 
 class WindowTest : public ::testing::Test {

@@ -74,11 +74,24 @@ class QtClipboard final : public Clipboard {
         QApplication::clipboard()->setText(QString::fromStdString(text));
     }
     std::optional<std::string> getText() override {
+        return textOf(QClipboard::Clipboard, detail::x11::Selection::Clipboard);
+    }
+    std::optional<std::string> getSelectedText() override {
+        if (!QApplication::clipboard()->supportsSelection())
+            return std::nullopt;
+        return textOf(QClipboard::Selection, detail::x11::Selection::Primary);
+    }
+
+  private:
+    static std::optional<std::string> textOf(QClipboard::Mode mode,
+                                             detail::x11::Selection selection) {
         QClipboard* c = QApplication::clipboard();
+        const bool own = mode == QClipboard::Selection ? c->ownsSelection() : c->ownsClipboard();
         // Another program's text is asked for with a bound on the wait (X only).
-        if (!c->ownsClipboard() && detail::x11::connection())
-            return detail::x11::clipboardText(std::chrono::milliseconds(ClipboardPatienceMs));
-        return c->text().toStdString();
+        if (!own && detail::x11::connection())
+            return detail::x11::selectionText(selection,
+                                              std::chrono::milliseconds(ClipboardPatienceMs));
+        return c->text(mode).toStdString();
     }
 };
 

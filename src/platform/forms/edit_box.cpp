@@ -3,11 +3,13 @@
 
 #include "platform/forms/dialogs.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStyleHints>
 
@@ -17,11 +19,18 @@ bool isPasteKey(const QKeyEvent& e) {
     return e.matches(QKeySequence::Paste);
 }
 
-std::optional<QString> textToPaste() {
-    std::optional<std::string> text = clipboard().getText();
+std::optional<QString> textToPaste(PasteFrom from) {
+    std::optional<std::string> text =
+        from == PasteFrom::Selection ? clipboard().getSelectedText() : clipboard().getText();
     if (!text)
         return std::nullopt;
     return QString::fromStdString(*text);
+}
+
+bool isSelectionPaste(const QEvent& e) {
+    return e.type() == QEvent::MouseButtonRelease &&
+           static_cast<const QMouseEvent&>(e).button() == Qt::MiddleButton &&
+           QGuiApplication::clipboard()->supportsSelection();
 }
 
 void popUpEditMenu(QWidget* box, const QContextMenuEvent& e, const std::vector<EditAction>& rows) {
@@ -113,17 +122,23 @@ class PasteGuard final : public QObject {
 } // namespace
 
 bool takePasteEvent(QLineEdit& box, QEvent* e) {
-    const bool key = e->type() == QEvent::KeyPress;
-    if (!(key && isPasteKey(*static_cast<QKeyEvent*>(e))) && e->type() != QEvent::ContextMenu)
+    const bool key = e->type() == QEvent::KeyPress && isPasteKey(*static_cast<QKeyEvent*>(e));
+    const bool menu = e->type() == QEvent::ContextMenu;
+    const bool click = isSelectionPaste(*e) && !box.isReadOnly();
+    if (!key && !menu && !click)
         return false;
     e->accept();
+    if (click)
+        box.deselect(); // the text goes in at the caret the press put down
     // The clipboard is asked once: for the menu as it opens, its Paste puts
     // in what it gave. Timers and paints run meanwhile, which may close the box.
     QPointer<QLineEdit> alive(&box);
-    const std::optional<QString> text = box.isReadOnly() ? std::nullopt : textToPaste();
+    const std::optional<QString> text =
+        box.isReadOnly() ? std::nullopt
+                         : textToPaste(click ? PasteFrom::Selection : PasteFrom::Clipboard);
     if (!alive)
         return true;
-    if (!key)
+    if (menu)
         popUpEditMenu(&box, *static_cast<QContextMenuEvent*>(e), lineMenu(box, text));
     else if (text)
         pasteInto(box, *text);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Paste and the edit menu of the boxes a user types in, without Qt's own
+// Paste (keys, menu, middle click) into the boxes a user types in, without Qt's own
 // clipboard calls: those wait seconds for each format when the clipboard's
 // owner never answers, and every window freezes meanwhile. The text comes
 // from forms::clipboard(), which asks another program with a bound; with no
@@ -23,8 +23,14 @@ namespace forms::detail {
 // Ctrl+V, Shift+Insert and the platform's other paste keys.
 bool isPasteKey(const QKeyEvent& e);
 
-// The clipboard's text for a paste; nothing when its owner did not answer.
-std::optional<QString> textToPaste();
+// Where a paste takes its text: the clipboard (keys, menu) or the text last
+// selected anywhere (a middle click).
+enum class PasteFrom { Clipboard, Selection };
+
+// The text for a paste; nothing when its owner did not answer.
+std::optional<QString> textToPaste(PasteFrom from = PasteFrom::Clipboard);
+// Whether a mouse event is the release of a middle click that pastes.
+bool isSelectionPaste(const QEvent& e);
 
 // One row of an edit menu; a row with no caption is a separator.
 struct EditAction {
@@ -37,7 +43,8 @@ struct EditAction {
 // Opens the menu where the event asks; it goes when it closes.
 void popUpEditMenu(QWidget* box, const QContextMenuEvent& e, const std::vector<EditAction>& rows);
 
-// A line box's paste keys and menu, done as above; false for any other event.
+// A line box's paste keys, middle click and menu, done as above; false for
+// any other event.
 bool takePasteEvent(QLineEdit& box, QEvent* e);
 // The text as Qt's paste puts it in: over the selection, cut to the box's
 // maximum length, one step to undo.

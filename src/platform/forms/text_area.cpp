@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTextDocument>
@@ -238,6 +239,19 @@ void TextArea::keyPressEvent(QKeyEvent* e) {
     e->accept();
     QPointer<TextArea> alive(this);
     const std::optional<QString> text = textToPaste();
+    if (alive && text)
+        pasteText(*text);
+}
+
+void TextArea::mouseReleaseEvent(QMouseEvent* e) {
+    if (!isSelectionPaste(*e) || isReadOnly()) {
+        QPlainTextEdit::mouseReleaseEvent(e);
+        return;
+    }
+    e->accept();
+    setTextCursor(cursorForPosition(e->position().toPoint()));
+    QPointer<TextArea> alive(this);
+    const std::optional<QString> text = textToPaste(PasteFrom::Selection);
     if (alive && text)
         pasteText(*text);
 }

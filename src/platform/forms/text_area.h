@@ -46,9 +46,10 @@ class TextArea final : public QPlainTextEdit {
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* e) override;
-    // Paste keys and the menu, past Qt's own clipboard calls (edit_box.h).
+    // Paste keys, the menu and a middle click, past Qt's own clipboard calls (edit_box.h).
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
   private:
     void show(const QString& whole, qsizetype caret);
