@@ -132,6 +132,7 @@ inline Stroke stroke(std::string name) {
         {"Tab", {Qt::Key_Tab, {}, "\t"}},
         {"Up", {Qt::Key_Up, {}, ""}},
         {"Down", {Qt::Key_Down, {}, ""}},
+        {"Left", {Qt::Key_Left, {}, ""}},
         {"Home", {Qt::Key_Home, {}, ""}},
         {"End", {Qt::Key_End, {}, ""}},
         {"Insert", {Qt::Key_Insert, {}, ""}},

@@ -7,13 +7,19 @@
 #include "platform/forms/edit_box.h"
 #include "platform/forms/text_area.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using forms::detail::LineBox;
 using forms::detail::TextArea;
@@ -123,6 +129,69 @@ TEST_F(TextBoxPaste, NoAnswerFromTheClipboardChangesNothing) {
                 EXPECT_EQ(textOf(pasted[i].get()).toStdString(),
                           textOf(typed[i].get()).toStdString())
                     << c.what << ", " << key;
+            }
+        }
+}
+
+namespace {
+
+// The rows of a menu: each action's text (a separator's is "-") and whether it is enabled.
+std::vector<std::pair<std::string, bool>> rowsOf(const QMenu& menu) {
+    std::vector<std::pair<std::string, bool>> rows;
+    for (QAction* a : menu.actions())
+        rows.emplace_back(a->isSeparator() ? "-" : a->text().toStdString(), a->isEnabled());
+    return rows;
+}
+
+// The menu a box opens for the menu key.
+QMenu* menuOf(QWidget* box) {
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(box, &e);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+} // namespace
+
+// The engine's own edit menu offers what Qt's does, enabled alike, and its
+// Paste puts in the engine's clipboard text.
+TEST_F(TextBoxPaste, TheEditMenuIsQtsWithTheEngineClipboardsPaste) {
+    struct Pair {
+        std::unique_ptr<QWidget> box, reference;
+        QMenu* (*qts)(QWidget*);
+    };
+    const auto pairs = [] {
+        std::vector<Pair> p;
+        p.push_back(
+            {std::make_unique<LineBox>(nullptr), std::make_unique<QLineEdit>(),
+             [](QWidget* w) { return static_cast<QLineEdit*>(w)->createStandardContextMenu(); }});
+        p.push_back({std::make_unique<TextArea>(nullptr), std::make_unique<QPlainTextEdit>(),
+                     [](QWidget* w) {
+                         return static_cast<QPlainTextEdit*>(w)->createStandardContextMenu();
+                     }});
+        return p;
+    };
+    for (const char* keys : {"", "a b c", "a b c shift+Left", "a b c ctrl+a", "a b c ctrl+z"})
+        for (const std::string& clipboard : {std::string("pasted"), std::string()}) {
+            SCOPED_TRACE(std::string(keys) + " | clipboard \"" + clipboard + "\"");
+            clip = clipboard;
+            QGuiApplication::clipboard()->setText(QString::fromStdString(clipboard));
+            for (Pair& p : pairs()) {
+                type(p.box.get(), keys);
+                type(p.reference.get(), keys);
+                std::unique_ptr<QMenu> qts(p.qts(p.reference.get()));
+                QMenu* menu = menuOf(p.box.get());
+                ASSERT_NE(menu, nullptr);
+                EXPECT_EQ(rowsOf(*menu), rowsOf(*qts)) << p.box->metaObject()->className();
+                // Each menu's Paste, where it may be chosen, does as the other's.
+                for (QMenu* m : {menu, qts.get()})
+                    for (QAction* a : m->actions())
+                        if (a->text().startsWith("&Paste") && a->isEnabled())
+                            a->trigger();
+                EXPECT_EQ(textOf(p.box.get()).toStdString(),
+                          textOf(p.reference.get()).toStdString());
+                EXPECT_EQ(textOf(p.box.get()).contains("pasted"), !clipboard.empty());
+                menu->close();
+                settle();
             }
         }
 }
