@@ -47,19 +47,24 @@ class TextBoxes(MarneTest):
         self.keys("End", "shift+Insert", "ctrl+z")
         self.assertEqual(self.box_text(), "pasted")
 
-    def test_a_middle_click_in_the_text_box_pastes_the_selection_and_gives_up_on_a_silent_owner(self):
-        self.focus_text1()
-
+    def assert_middle_click_pastes(self, wid, point, before):
+        """A middle click at point (window wid's pixels) into the focused box
+        that holds before: it gives up on a silent owner of the primary
+        selection, box unchanged, and pastes xclip's into the box emptied."""
         def paste_then_select():
-            self.click(self.start, *TEXT1, button=2)
+            self.click(wid, *point, button=2)
             self.keys("ctrl+a")  # a selection in the box is the new primary selection
         self.assert_paste_gives_up(paste_then_select, "PRIMARY")
         self.keys("ctrl+c")
-        self.assertEqual(self.clipboard(), "Try an option.")
+        self.assertEqual(self.clipboard(), before)
         self.keys("Delete")
         self.put_on_clipboard("selected", "primary")
-        self.click(self.start, *TEXT1, button=2)
+        self.click(wid, *point, button=2)
         self.assertEqual(self.box_text(), "selected")
+
+    def test_a_middle_click_in_the_text_box_pastes_the_selection_and_gives_up_on_a_silent_owner(self):
+        self.focus_text1()
+        self.assert_middle_click_pastes(self.start, TEXT1, "Try an option.")
 
     def test_the_size_box_pastes_both_ways_and_gives_up_on_a_silent_owner_unchanged(self):
         self.click(self.start, *CLOCK)
@@ -72,17 +77,7 @@ class TextBoxes(MarneTest):
         self.put_on_clipboard("13")
         self.keys("ctrl+a", "ctrl+v")
         self.assertEqual(self.box_text(), "13")
-
-        def paste_then_select():
-            self.click(setup, *SIZE_TEXT, button=2)
-            self.keys("ctrl+a")  # a selection in the box is the new primary selection
-        self.assert_paste_gives_up(paste_then_select, "PRIMARY")
-        self.keys("ctrl+c")
-        self.assertEqual(self.clipboard(), "13")
-        self.keys("Delete")
-        self.put_on_clipboard("9", "primary")
-        self.click(setup, *SIZE_TEXT, button=2)
-        self.assertEqual(self.box_text(), "9")
+        self.assert_middle_click_pastes(setup, SIZE_TEXT, "13")
 
 
 if __name__ == "__main__":
