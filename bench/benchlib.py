@@ -28,6 +28,7 @@ import shutil
 import signal
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -408,17 +409,18 @@ class Watcher:
 
 # --- what is measured ---------------------------------------------------------
 
-def twips_centre(left, top, width, height):
-    """The centre, in pixels (15 twips each), of a control at these twips."""
-    return round((left + width / 2) / 15), round((top + height / 2) / 15)
+def start_window_button(marne, caption):
+    """The pixel centre of the start window's button captioned so, where the
+    layout tables put it: read as the e2e tests read them (tests/e2e/layouts.py,
+    from dump_layouts, built beside marne with the tests)."""
+    os.environ.setdefault('MARNE_LAYOUTS', os.path.join(os.path.dirname(marne), 'tests', 'e2e', 'dump_layouts'))
+    e2e = os.path.join(ROOT, 'tests', 'e2e')
+    if e2e not in sys.path:
+        sys.path.append(e2e)
+    import layouts
+    from harness import centre
+    return centre(layouts.captioned('marne1', caption))
 
-
-# The start window's buttons (src/app/marne1_layout.cpp), all inside the frame
-# Demo at 0, 0 that covers the window.
-CALCULATOR_BUTTON = twips_centre(3660, 2640, 1095, 375)
-CALENDAR_BUTTON = twips_centre(780, 2520, 1035, 375)
-CLOCK_BUTTON = twips_centre(1920, 2520, 1095, 375)
-CALENDAR2_BUTTON = twips_centre(780, 2880, 1035, 375)
 
 # What the scripts run, and the peers: program on PATH, Debian package.
 PEER_PACKAGES = [('Xvfb', 'xvfb'), ('dbus-daemon', 'dbus'), ('xcalc', 'x11-apps'), ('xclock', 'x11-apps'),
@@ -430,6 +432,7 @@ def catalog(marne):
     row is compared with.  'qt floor' is bench/qt_floor.cpp, built beside marne:
     a plain Qt window with as many widgets as the start window."""
     floor = os.path.join(os.path.dirname(marne), 'bench', 'qt_floor')
+    button = lambda caption, title: start_window_button(marne, caption) + (title,)
     progs = [
         {'name': 'marne', 'argv': [marne], 'title': 'Marne Demo', 'peers': ['qt floor', 'xcalc', 'galculator']},
         {'name': 'marne --clock', 'argv': [marne, '--clock'], 'title': 'Clock', 'peers': ['qt floor', 'xclock']},
@@ -438,14 +441,12 @@ def catalog(marne):
         {'name': 'qt floor', 'argv': [floor], 'title': 'Qt floor'},
         # Not the start of a process: one more window in a running one, from the click.
         {'name': 'marne + calculator', 'argv': [marne], 'title': 'Marne Demo',
-         'then': [CALCULATOR_BUTTON + ('Drag and Drop Calculator',)],
+         'then': [button('Calculator', 'Drag and Drop Calculator')],
          'peers': ['xcalc', 'galculator']},
         # Every window open: calculator, month calendar, clock and its setup, date picker.
         {'name': 'marne, every window', 'argv': [marne], 'title': 'Marne Demo',
-         'then': [CALCULATOR_BUTTON + ('Drag and Drop Calculator',),
-                  CALENDAR_BUTTON + ('Calendar',),
-                  CLOCK_BUTTON + ('Clock Setup',),
-                  CALENDAR2_BUTTON + (None,)],
+         'then': [button('Calculator', 'Drag and Drop Calculator'), button('Calendar', 'Calendar'),
+                  button('Clock', 'Clock Setup'), button('Calendar2', None)],
          'peers': ['galculator']},
         {'name': 'xcalc', 'argv': ['xcalc']},
         {'name': 'xclock', 'argv': ['xclock']},

@@ -20,6 +20,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -28,6 +29,8 @@ BINARY = os.environ.get("MARNE_BINARY", "build/marne")
 WM = os.environ.get("MARNE_E2E_WM", "")
 TWIPS = 15  # twips per pixel
 STARTUP_TIMEOUT = 10.0  # seconds for a window manager to come up; a limit, not a measurement
+PASTE_GIVES_UP_WITHIN = 3.0  # seconds; a bound the program promises, not a measurement
+SILENT_OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "silent_clipboard_owner.py")
 
 
 def px(twips):
@@ -509,18 +512,38 @@ class MarneTest(unittest.TestCase):
             time.sleep(0.05)
         self.fail("nothing on the clipboard")
 
-    def put_on_clipboard(self, text):
-        """xclip owns the clipboard with text until someone else takes it: it
-        exits then. Returns the xclip process."""
-        serving = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"],
+    def put_on_clipboard(self, text, selection="clipboard"):
+        """xclip owns the clipboard (or the selection named, "primary") with
+        text until someone else takes it: it exits then. Returns the xclip process."""
+        serving = subprocess.Popen(["xclip", "-selection", selection, "-quiet"],
                                    env=self.display.env, stdin=subprocess.PIPE,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
         self.serving.append(serving)
         serving.stdin.write(text)
         serving.stdin.close()
-        self.until(lambda: self.display.run("xclip", "-o", "-selection", "clipboard",
+        self.until(lambda: self.display.run("xclip", "-o", "-selection", selection,
                                             check=False).stdout == text, message="xclip to own the clipboard")
         return serving
+
+    def assert_paste_gives_up(self, paste_then_copy, selection="CLIPBOARD"):
+        """paste_then_copy() pastes from an owner of the selection that never
+        answers, then copies: the copy takes the selection from the owner,
+        which ends then, the moment the program answers again. The paste gives
+        up at 1.5 s; the rest of the bound is room for a loaded machine (Qt's
+        own wait is 5 s for each format it asks for)."""
+        owner = subprocess.Popen([sys.executable, SILENT_OWNER, selection], env=self.display.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.serving.append(owner)
+        self.assertEqual(owner.stdout.readline().strip(), "owned")
+        started = time.monotonic()
+        paste_then_copy()
+        try:
+            owner.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not answer after the paste")
+        answered = time.monotonic() - started
+        owner.stdout.close()
+        self.assertLess(answered, PASTE_GIVES_UP_WITHIN)
 
     def wait_exit(self, timeout=10.0):
         try:

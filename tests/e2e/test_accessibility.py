@@ -137,10 +137,12 @@ class AccessibilityTest(MarneTest):
         self.assertEqual(r.returncode, 0, r.stderr)
         return [json.loads(line) for line in r.stdout.splitlines()]
 
-    def read_until(self, select, expected=None, message="element"):
-        """Polls the tree until select(tree) gives a value (equal to expected,
-        when given); returns it."""
-        deadline = time.monotonic() + READ_TIMEOUT
+    def read_until(self, select, expected=None, message="element", wanted=None, timeout=READ_TIMEOUT):
+        """Polls the tree until select(tree) gives a value that is wanted (by
+        default one that is not None, equal to expected when given); returns it."""
+        if wanted is None:
+            wanted = lambda seen: seen is not None and (expected is None or seen == expected)
+        deadline = time.monotonic() + timeout
         seen = None
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
@@ -148,7 +150,7 @@ class AccessibilityTest(MarneTest):
             nodes = self.tree()
             if nodes is not None:
                 seen = select(nodes)
-                if seen is not None and (expected is None or seen == expected):
+                if wanted(seen):
                     return seen
             time.sleep(0.1)
         self.fail("timed out reading %s: last read %r, wanted %r" % (message, seen, expected))

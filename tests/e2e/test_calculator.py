@@ -4,10 +4,7 @@ their layout positions, results read through Copy and the real clipboard,
 right-button drags between the display, the memory list and the start
 window's text box."""
 
-import os
 import re
-import subprocess
-import sys
 import time
 import unittest
 
@@ -15,8 +12,6 @@ import layouts
 from harness import MarneTest, centre, px
 
 CALCULATOR = "Drag and Drop Calculator"
-SILENT_OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "silent_clipboard_owner.py")
-PASTE_GIVES_UP_WITHIN = 3.0  # seconds; a bound the program promises, not a measurement
 CLIENT_HEIGHT = layouts.client_height("Calculator")  # twips, under the menu bar
 
 # Twips rectangles (left, top, width, height) of the calculator's controls.
@@ -117,23 +112,7 @@ class Calculator(MarneTest):
 
     def test_paste_from_an_owner_that_never_answers_gives_up_and_keeps_the_display(self):
         self.press("4 2")
-        owner = subprocess.Popen([sys.executable, SILENT_OWNER], env=self.display.env,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.serving.append(owner)
-        self.assertEqual(owner.stdout.readline().strip(), "owned")
-        started = time.monotonic()
-        self.press("Paste Copy")
-        # Copy takes the clipboard from the silent owner, which then ends:
-        # the moment the calculator answers again.
-        try:
-            owner.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.fail("the calculator did not answer Copy after Paste")
-        answered = time.monotonic() - started
-        owner.stdout.close()
-        # Paste gives up at 1.5 s; the rest is room for a loaded machine. Qt's
-        # own wait is 5 s for each format it asks for.
-        self.assertLess(answered, PASTE_GIVES_UP_WITHIN)
+        self.assert_paste_gives_up(lambda: self.press("Paste Copy"))
         self.assertEqual(self.clipboard(), "42.")
         self.put_on_clipboard("7.")
         self.press("Paste")
@@ -180,9 +159,11 @@ class Calculator(MarneTest):
         self.keys("ctrl+a", "ctrl+c")
         self.assertTrue(self.clipboard().endswith("memory and back.123."), self.clipboard())
 
-    def test_access_keys_press_trace_and_note_and_the_note_box_keeps_its_keys(self):
+    def open_note(self, *keys):
+        """Types keys on the calculator, presses Trace and Note by their
+        access keys, and focuses Note's input box."""
         self.x("xdotool", "windowfocus", "--sync", str(self.calc))
-        self.keys("5", "alt+t")
+        self.keys(*keys, "alt+t")
 
         # A button pressed by its access key clicks a moment later; Note shows
         # only once Trace has been pressed.
@@ -192,9 +173,25 @@ class Calculator(MarneTest):
         self.until(note_asks, message="Note's input box")
         box = self.find("Marne Calc")
         self.x("xdotool", "windowfocus", "--sync", str(box))
+        return box
+
+    def test_access_keys_press_trace_and_note_and_the_note_box_keeps_its_keys(self):
+        self.open_note("5")
         self.keys("1", "2", "plus", "Escape")  # typed into the box, not on the calculator
         self.until(lambda: not self.visible("Marne Calc"), message="the input box to close")
         self.assertEqual(self.typed_display(""), "5.")
+
+    def test_the_note_boxs_menu_pastes_and_opens_past_a_silent_owner(self):
+        self.open_note()
+        self.keys("ctrl+a", "n", "o", "t", "e")  # over what a last alt+n typed
+        # The menu key opens the box's menu; its Paste (P) has nothing to give
+        # from an owner that does not answer, and Escape closes the menu.
+        self.assert_paste_gives_up(lambda: self.keys("Menu", "p", "Escape", "ctrl+a", "ctrl+c"))
+        self.assertEqual(self.clipboard(), "note")
+        self.put_on_clipboard("pasted")
+        self.keys("Menu", "p")  # over the whole text, selected as it was read
+        self.keys("ctrl+a", "ctrl+c")
+        self.assertEqual(self.clipboard(), "pasted")
 
     def typed_display(self, keys):
         """Types keys on the focused calculator, then Ctrl+C; the display as copied."""

@@ -8,7 +8,6 @@ import datetime
 import os
 import re
 import subprocess
-import time
 import unittest
 import zoneinfo
 
@@ -67,35 +66,21 @@ class ClockZone(AccessibilityTest):
         match = re.fullmatch(r"(\d{1,2}:\d\d [AP]M) - \d{2,3}%", surfaces[0]) if surfaces else None
         return match.group(1) if match else None
 
-    def shows_zone(self, zone):
-        """A reader for read_until: the time shown, once it is zone's time now."""
-        def read(nodes):
-            shown = self.time_shown(nodes)
+    @staticmethod
+    def zone_time(zone):
+        """Whether a time shown is zone's time now (or a minute ago)."""
+        def now_there(shown):
             now = datetime.datetime.now(zoneinfo.ZoneInfo(zone))
-            times = {(now - datetime.timedelta(minutes=m)).strftime("%I:%M %p").lstrip("0")
-                     for m in (0, 1)}
-            return shown if shown in times else None
-        return read
-
-    def read_within(self, select, seconds, message):
-        deadline = time.monotonic() + seconds
-        seen = None
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                self.fail("marne exited with %s" % self.proc.returncode)
-            nodes = self.tree()
-            if nodes is not None:
-                if select(nodes):
-                    return
-                seen = self.time_shown(nodes)
-            time.sleep(0.2)
-        self.fail("timed out reading %s: last read %r" % (message, seen))
+            return shown in {(now - datetime.timedelta(minutes=m)).strftime("%I:%M %p").lstrip("0")
+                             for m in (0, 1)}
+        return now_there
 
     def test_a_running_clock_follows_a_new_zone_file(self):
-        self.read_within(self.shows_zone(FIRST), 20.0, "the time in " + FIRST)
+        self.read_until(self.time_shown, message="the time in " + FIRST, wanted=self.zone_time(FIRST),
+                        timeout=20.0)
         self.set_zone(SECOND)
-        self.read_within(self.shows_zone(SECOND), FOLLOW_TIMEOUT, "the time in " + SECOND)
-
+        self.read_until(self.time_shown, message="the time in " + SECOND, wanted=self.zone_time(SECOND),
+                        timeout=FOLLOW_TIMEOUT)
 
 if __name__ == "__main__":
     unittest.main()

@@ -361,11 +361,6 @@ TEST_F(CalculatorTest, PastedTextTakesPartInTheNextKeyAsDisplayText) {
 // A clipboard whose owner never answered: Paste fails and changes nothing,
 // so the next keys go on as if it had not been pressed.
 TEST_F(CalculatorTest, PasteWithNoAnswerFromTheClipboardChangesNothing) {
-    class SilentClipboard final : public Clipboard {
-      public:
-        void setText(const std::string&) override {}
-        std::optional<std::string> getText() override { return std::nullopt; }
-    };
     struct Case {
         std::string before, display, after, result;
     } cases[] = {

@@ -53,6 +53,16 @@ class MemoryClipboard final : public forms::Clipboard {
     explicit MemoryClipboard(std::string& t) : text(&t) {}
     void setText(const std::string& t) override { *text = t; }
     std::optional<std::string> getText() override { return *text; }
+    std::optional<std::string> getSelectedText() override { return selected; }
+    std::optional<std::string> selected; // no other program selects here
+};
+
+// A clipboard whose owner never answers.
+class SilentClipboard final : public forms::Clipboard {
+  public:
+    void setText(const std::string&) override {}
+    std::optional<std::string> getText() override { return std::nullopt; }
+    std::optional<std::string> getSelectedText() override { return std::nullopt; }
 };
 
 class WindowTest : public ::testing::Test {
@@ -122,8 +132,10 @@ inline Stroke stroke(std::string name) {
         {"Tab", {Qt::Key_Tab, {}, "\t"}},
         {"Up", {Qt::Key_Up, {}, ""}},
         {"Down", {Qt::Key_Down, {}, ""}},
+        {"Left", {Qt::Key_Left, {}, ""}},
         {"Home", {Qt::Key_Home, {}, ""}},
         {"End", {Qt::Key_End, {}, ""}},
+        {"Insert", {Qt::Key_Insert, {}, ""}},
         {"KP_Add", {Qt::Key_Plus, Qt::KeypadModifier, "+"}},
         {"KP_Subtract", {Qt::Key_Minus, Qt::KeypadModifier, "-"}},
         {"KP_Multiply", {Qt::Key_Asterisk, Qt::KeypadModifier, "*"}},

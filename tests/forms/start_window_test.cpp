@@ -136,13 +136,13 @@ TEST_F(StartWindowTest, ALongTextIsShownInPartAndKeptWholeThroughEveryEdit) {
          [&](marne1& m, QWidget*) { dragTextTo(m, textArea(m)); }, along + along},
         {"a paste into an empty box", "",
          [&](marne1&, QWidget* box) {
-             QGuiApplication::clipboard()->setText(QString::fromStdString(along));
+             clip = along;
              QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
          },
          along},
         {"a paste over the marker", along,
          [&](marne1& m, QWidget* box) {
-             QGuiApplication::clipboard()->setText("-");
+             clip = "-";
              m.Text1.setSelStart(int(W) - 1);
              m.Text1.setSelLength(2);
              QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);

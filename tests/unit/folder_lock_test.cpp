@@ -5,6 +5,7 @@
 // calls, and what is left without a private runtime folder.
 #include "files.h"
 #include "runtime/folder_lock.h"
+#include "users.h"
 
 #include <cerrno>
 #include <csignal>
@@ -44,8 +45,6 @@ using folderlock::FolderLock;
 using folderlock::Outcome;
 
 constexpr const char* LockFile = "CLOCK.LCK";
-constexpr uid_t Nobody = 65534;
-constexpr gid_t NoGroup = 65534;
 
 class FolderLockTest : public testing::Test {
   protected:
@@ -210,7 +209,9 @@ TEST_F(FolderLockTest, ALockFileThatIsNoFileOfTheUsersIsRefused) {
         cases.push_back({"a file of another user",
                          [&] {
                              testsupport::writeFile(lockPath, "");
-                             ASSERT_EQ(::chown(lockPath.c_str(), Nobody, NoGroup), 0);
+                             ASSERT_EQ(::chown(lockPath.c_str(), testsupport::nobodyUid(),
+                                               testsupport::nobodyGid()),
+                                       0);
                          },
                          "belongs to user nobody"});
     for (const Case& c : cases) {
@@ -251,34 +252,21 @@ TEST_F(FolderLockTest, ALockHeldByAnotherUsersProcessIsNamed) {
         GTEST_SKIP() << "becoming another user needs root";
     fs::create_directories(dir_);
     testsupport::writeFile(dir_ / LockFile, "");
-    int up[2];
-    ASSERT_EQ(::pipe(up), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testsupport::WaitingChild nobody([&] {
         const int fd = ::open((dir_ / LockFile).c_str(), O_RDONLY);
-        const bool ok = fd >= 0 && ::setresgid(NoGroup, NoGroup, NoGroup) == 0 &&
-                        ::setresuid(Nobody, Nobody, Nobody) == 0 && ::flock(fd, LOCK_EX) == 0;
-        [[maybe_unused]] auto n = ::write(up[1], ok ? "y" : "n", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(up[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 'y');
+        return fd >= 0 && testsupport::becomeNobody() && ::flock(fd, LOCK_EX) == 0;
+    });
+    ASSERT_TRUE(nobody.ready());
     {
         FolderLock l = lock(dir_);
         EXPECT_EQ(l.outcome(), Outcome::Unanswered);
         EXPECT_EQ(l.problem(), "cannot lock " + (dir_ / LockFile).string() +
-                                   ": it is held by process " + std::to_string(child) +
+                                   ": it is held by process " + std::to_string(nobody.pid()) +
                                    " of user nobody");
         EXPECT_EQ(l.listener(), -1);
     }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    nobody.end();
     EXPECT_EQ(lock(dir_).outcome(), Outcome::Held);
-    ::close(up[0]);
-    ::close(up[1]);
 }
 
 // The callers check the holder too: a listener of another user where the
@@ -296,34 +284,21 @@ TEST_F(FolderLockTest, AListenerOfAnotherUserIsNoHolder) {
     }
     ASSERT_FALSE(guardFile.empty());
     ASSERT_FALSE(socketFile.empty());
-    int up[2];
-    ASSERT_EQ(::pipe(up), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testsupport::WaitingChild nobody([&] {
         const int guard = ::open(guardFile.c_str(), O_RDWR);
         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un a{};
         a.sun_family = AF_UNIX;
         socketFile.string().copy(a.sun_path, sizeof a.sun_path - 1);
         ::unlink(socketFile.c_str());
-        const bool ok = guard >= 0 && ::flock(guard, LOCK_EX) == 0 &&
-                        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                        ::setresgid(NoGroup, NoGroup, NoGroup) == 0 &&
-                        ::setresuid(Nobody, Nobody, Nobody) == 0 && ::listen(s, 16) == 0;
-        [[maybe_unused]] auto n = ::write(up[1], ok ? "y" : "n", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(up[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 'y');
+        return guard >= 0 && ::flock(guard, LOCK_EX) == 0 &&
+               ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+               testsupport::becomeNobody() && ::listen(s, 16) == 0;
+    });
+    ASSERT_TRUE(nobody.ready());
     EXPECT_EQ(lock(dir_).outcome(), Outcome::Unanswered);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    nobody.end();
     EXPECT_EQ(lock(dir_).outcome(), Outcome::Held);
-    ::close(up[0]);
-    ::close(up[1]);
 }
 
 // Many calls at once are answered a few at a time, each turn short, and all

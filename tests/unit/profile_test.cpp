@@ -3,6 +3,7 @@
 // files, and the settings directory.
 #include "files.h"
 #include "runtime/profile.h"
+#include "users.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <grp.h>
 #include <optional>
 #include <pwd.h>
 #include <sstream>
@@ -585,10 +585,7 @@ class ProfilePermissionTest : public ProfileTest {
         }
         const pid_t child = ::fork();
         if (child == 0) {
-            const passwd* nobody = ::getpwnam("nobody");
-            const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
-            const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+            if (!testsupport::becomeNobody()) {
                 ::_exit(255);
             }
             ::_exit(write().value() & 0xFF);
@@ -599,10 +596,7 @@ class ProfilePermissionTest : public ProfileTest {
     }
     static void giveToUser(const fs::path& p) {
         if (::geteuid() == 0) {
-            const passwd* nobody = ::getpwnam("nobody");
-            ASSERT_EQ(::chown(p.c_str(), nobody != nullptr ? nobody->pw_uid : 65534,
-                              nobody != nullptr ? nobody->pw_gid : 65534),
-                      0);
+            ASSERT_EQ(::chown(p.c_str(), testsupport::nobodyUid(), testsupport::nobodyGid()), 0);
         }
     }
 };

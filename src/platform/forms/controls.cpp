@@ -2,6 +2,7 @@
 // The controls: each builds its Qt widget from its layout row and raises its
 // events through the engine.
 #include "platform/forms/controls.h"
+#include "platform/forms/edit_box.h"
 #include "platform/forms/form.h"
 #include "platform/forms/text_area.h"
 #include "platform/forms/widgets.h"
@@ -616,7 +617,7 @@ static QWidget* makeTextWidget(const ControlSpec& s, QWidget* parent) {
         t->setTabChangesFocus(true);
         return t;
     }
-    return new QLineEdit(parent);
+    return new detail::LineBox(parent);
 }
 
 TextBox::TextBox(Form& form, const ControlSpec& s)
@@ -902,6 +903,7 @@ ComboBox::ComboBox(Form& form, const ControlSpec& s)
     c->setFocusPolicy(Qt::StrongFocus);
     c->setMaxVisibleItems(12);
     if (style_ == ComboStyle::DropDown) {
+        c->setLineEdit(new detail::LineBox(c));
         c->setCompleter(nullptr); // what is typed stays as typed, never finished from an entry
         c->setEditText(qs(s.caption));
         QObject::connect(c, &QComboBox::editTextChanged, c, [this] { raiseChange(); });

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/dialogs.h"
+#include "platform/forms/edit_box.h"
 #include "platform/forms/selection.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/x11.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace forms {
@@ -59,6 +61,8 @@ class QtDialogs final : public Dialogs {
         box.setLabelText(QString::fromStdString(prompt));
         box.setInputMode(QInputDialog::TextInput);
         box.setTextValue(QString::fromStdString(defaultText));
+        if (auto* line = box.findChild<QLineEdit*>())
+            detail::guardPaste(*line);
         keepAbove(box);
         return box.exec() == QDialog::Accepted ? box.textValue().toStdString() : std::string();
     }
@@ -70,11 +74,24 @@ class QtClipboard final : public Clipboard {
         QApplication::clipboard()->setText(QString::fromStdString(text));
     }
     std::optional<std::string> getText() override {
+        return textOf(QClipboard::Clipboard, detail::x11::Selection::Clipboard);
+    }
+    std::optional<std::string> getSelectedText() override {
+        if (!QApplication::clipboard()->supportsSelection())
+            return std::nullopt;
+        return textOf(QClipboard::Selection, detail::x11::Selection::Primary);
+    }
+
+  private:
+    static std::optional<std::string> textOf(QClipboard::Mode mode,
+                                             detail::x11::Selection selection) {
         QClipboard* c = QApplication::clipboard();
+        const bool own = mode == QClipboard::Selection ? c->ownsSelection() : c->ownsClipboard();
         // Another program's text is asked for with a bound on the wait (X only).
-        if (!c->ownsClipboard() && detail::x11::connection())
-            return detail::x11::clipboardText(std::chrono::milliseconds(ClipboardPatienceMs));
-        return c->text().toStdString();
+        if (!own && detail::x11::connection())
+            return detail::x11::selectionText(selection,
+                                              std::chrono::milliseconds(ClipboardPatienceMs));
+        return c->text(mode).toStdString();
     }
 };
 

@@ -39,6 +39,9 @@ class Clipboard {
     // "" when the clipboard holds no text; nothing when its owner did not
     // answer in time (ClipboardPatienceMs), so that a paste can fail.
     virtual std::optional<std::string> getText() = 0;
+    // The same for the text last selected in any program, which a middle
+    // click pastes (X's primary selection); nothing where there is none.
+    virtual std::optional<std::string> getSelectedText() = 0;
 };
 
 Dialogs& dialogs();

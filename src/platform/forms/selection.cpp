@@ -131,7 +131,7 @@ class TextRequest {
 
 } // namespace
 
-std::optional<std::string> clipboardText(std::chrono::milliseconds patience) {
+std::optional<std::string> selectionText(Selection which, std::chrono::milliseconds patience) {
     if (!connection())
         return std::nullopt;
     // A connection of its own: Qt's reads its events on a thread of its own.
@@ -144,7 +144,8 @@ std::optional<std::string> clipboardText(std::chrono::milliseconds patience) {
         xcb_screen_next(&screens);
     if (!screens.rem)
         return std::nullopt;
-    const auto names = atoms(c.get(), {"CLIPBOARD", "UTF8_STRING", "INCR", "MARNE_CLIPBOARD"});
+    const char* selection = which == Selection::Primary ? "PRIMARY" : "CLIPBOARD";
+    const auto names = atoms(c.get(), {selection, "UTF8_STRING", "INCR", "MARNE_CLIPBOARD"});
     for (xcb_atom_t a : names)
         if (a == XCB_ATOM_NONE)
             return std::nullopt;

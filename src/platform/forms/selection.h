@@ -10,10 +10,12 @@
 
 namespace forms::detail::x11 {
 
-// The text of the CLIPBOARD selection in UTF-8 ("" when it has no owner or
-// no text); nothing when the owner gave no whole answer within `patience`,
-// or there is no X display to ask. Windows repaint and timers run while it
-// waits; user input waits until it returns.
-std::optional<std::string> clipboardText(std::chrono::milliseconds patience);
+enum class Selection { Clipboard, Primary }; // CLIPBOARD, or PRIMARY: the text selected last
+
+// The text of the selection in UTF-8 ("" when it has no owner or no text);
+// nothing when the owner gave no whole answer within `patience`, or there is
+// no X display to ask. Windows repaint and timers run while it waits; user
+// input waits until it returns.
+std::optional<std::string> selectionText(Selection which, std::chrono::milliseconds patience);
 
 } // namespace forms::detail::x11

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/text_area.h"
 
+#include "platform/forms/edit_box.h"
+
+#include <QContextMenuEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTimer>
@@ -215,6 +221,80 @@ void TextArea::dropEvent(QDropEvent* e) {
         }
     }
     QPlainTextEdit::dropEvent(e);
+}
+
+void TextArea::pasteText(const QString& text) {
+    if (isReadOnly())
+        return;
+    QMimeData data;
+    data.setText(text);
+    insertFromMimeData(&data);
+}
+
+void TextArea::keyPressEvent(QKeyEvent* e) {
+    if (!isPasteKey(*e)) {
+        QPlainTextEdit::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    QPointer<TextArea> alive(this);
+    const std::optional<QString> text = textToPaste();
+    if (alive && text)
+        pasteText(*text);
+}
+
+void TextArea::mouseReleaseEvent(QMouseEvent* e) {
+    if (!isSelectionPaste(*e) || isReadOnly()) {
+        QPlainTextEdit::mouseReleaseEvent(e);
+        return;
+    }
+    e->accept();
+    setTextCursor(cursorForPosition(e->position().toPoint()));
+    QPointer<TextArea> alive(this);
+    const std::optional<QString> text = textToPaste(PasteFrom::Selection);
+    if (alive && text)
+        pasteText(*text);
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent* e) {
+    e->accept();
+    const bool editable = !isReadOnly();
+    QPointer<TextArea> alive(this);
+    const std::optional<QString> text = editable ? textToPaste() : std::nullopt;
+    if (!alive)
+        return;
+    const bool selected = textCursor().hasSelection();
+    const auto on = [alive](auto f) {
+        return [alive, f] {
+            if (alive)
+                (alive->*f)();
+        };
+    };
+    // The menu Qt gives a text box, the clipboard asked once as it opens.
+    popUpEditMenu(
+        this, *e,
+        {
+            {"&Undo", "edit-undo", QKeySequence::Undo, editable && document()->isUndoAvailable(),
+             on(&TextArea::undo)},
+            {"&Redo", "edit-redo", QKeySequence::Redo, editable && document()->isRedoAvailable(),
+             on(&TextArea::redo)},
+            {},
+            {"Cu&t", "edit-cut", QKeySequence::Cut, editable && selected, on(&TextArea::cut)},
+            {"&Copy", "edit-copy", QKeySequence::Copy, selected, on(&TextArea::copy)},
+            {"&Paste", "edit-paste", QKeySequence::Paste, editable && text && !text->isEmpty(),
+             [alive, text] {
+                 if (alive && text)
+                     alive->pasteText(*text);
+             }},
+            {"Delete", "edit-delete", QKeySequence::UnknownKey, editable && selected,
+             [alive] {
+                 if (alive)
+                     alive->textCursor().removeSelectedText();
+             }},
+            {},
+            {"Select All", "select-all", QKeySequence::SelectAll, !document()->isEmpty(),
+             on(&TextArea::selectAll)},
+        });
 }
 
 } // namespace forms::detail

@@ -39,11 +39,17 @@ class TextArea final : public QPlainTextEdit {
     void replaceSelection(const QString& text);
     // The text is longer than what is shown.
     bool showsPart() const;
+    // As Qt's paste of text: over the selection, one step to undo.
+    void pasteText(const QString& text);
 
   protected:
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* e) override;
+    // Paste keys, the menu and a middle click, past Qt's own clipboard calls (edit_box.h).
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
   private:
     void show(const QString& whole, qsizetype caret);
