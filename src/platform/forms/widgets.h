@@ -323,7 +323,7 @@ class Engine final : public QObject {
     void checkEnd();
     bool anyWindowShown() const;
     bool findLoadedPtr(const Form* f) const;
-    void placeOnOwner(QWidget& w);
+    void placeOnOwner(FormWindow& w);
     void dropAt(const QPoint& global);
     void setModalLook(FormWindow& w, bool modal);
 
