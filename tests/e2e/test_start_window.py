@@ -43,8 +43,9 @@ class StartWindow(MarneTest):
         x, y, w, h = self.frame(start)
         self.assertAlmostEqual(x, (1280 - w) / 2, delta=1)
         self.assertAlmostEqual(y, (1024 - h) / 2, delta=1)
-        ax, ay, _, _ = self.frame(about)
-        self.assertEqual((ax, ay), (px(200), px(200)))
+        if self.places_as_asked():
+            ax, ay, _, _ = self.frame(about)
+            self.assertEqual((ax, ay), (px(200), px(200)))
         self.assertTrue(self.above(start, about), "start window not above About")
         self.until(lambda: int(self.x("xdotool", "getwindowfocus")) == start, message="focus on the start window")
 
@@ -93,6 +94,8 @@ class TitleBars(MarneTest):
         start = self.find("Marne Demo")
         for caption, opener, box in WINDOWS:
             if opener:
+                if not self.places_as_asked():
+                    self.skipTest("the manager centres every window: the last opened covers the buttons")
                 self.click(start, *opener)
             wid = self.find(caption)
             with self.subTest(window=caption):
