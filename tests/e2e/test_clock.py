@@ -178,6 +178,20 @@ class Clock(ClockTest):
 
         # The strip's background, at a corner the centred line leaves free.
         self.assertEqual(self.pixel(strip, 1, 1), (0, 0, 128))
+        # The line around the middle of the strip, whatever height the manager
+        # gave it (sway makes it at least 50 px high): by the next tick, at
+        # the latest, once the strip has its size.
+        _, _, w, h = self.geometry(strip)
+
+        def centred():
+            ink = self.ink_rows(strip, w, h, (0, 0, 128))
+            return ink and abs((ink[0] + ink[-1]) / 2 - h / 2) <= max(h / 4, 4)
+
+        self.until(centred, message="the line around the middle of the strip's %d rows" % h)
+
+    def ink_rows(self, wid, w, h, background):
+        """The rows of the window's w x h pixels where anything but the background shows."""
+        return [y for y in range(h) if any(self.pixel(wid, x, y) != background for x in range(0, w, 2))]
 
     def test_a_font_size_below_a_point_is_no_size(self):
         with open(self.ini_path(), "w") as f:

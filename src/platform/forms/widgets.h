@@ -124,7 +124,8 @@ class FormWindow final : public QWidget {
     bool showActivates = true;
     // Shown and not yet seen placed by the manager: the first move it makes
     // of a window without a frame away from where it was put is undone once
-    // (fluxbox counts a title bar into the place of a window it maps).
+    // (fluxbox counts a title bar into the place of a window it maps). Not
+    // where the manager takes no client moves: it would undo the move again.
     bool checkPlace = false;
 
   protected:

@@ -371,6 +371,14 @@ bool windowManagerRunning() {
     return *managerKnown();
 }
 
+bool managerTakesMoves() {
+    xcb_connection_t* c = connection();
+    if (!c || !windowManagerRunning())
+        return true;
+    static const xcb_atom_t moveResizeWindow = x11::atoms(c, {"_NET_MOVERESIZE_WINDOW"})[0];
+    return supports(c, screenRoot(c), moveResizeWindow);
+}
+
 bool startManagerMove(FormWindow& w, QPoint global) {
     xcb_connection_t* c = connection();
     const std::uint32_t id = nativeId(w);
