@@ -103,9 +103,11 @@ class ManagerReplaced(MarneTest):
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         try:
             self.until(lambda: self.root_check() not in (None, old), timeout=10, message="the new openbox")
-            self.until(lambda: self.framed(start) and self.geometry(start) == client, timeout=5,
-                       message="the start window in its place, not at %s" % (self.geometry(start),))
-            self.assertEqual(self.frame(start), before)
+            # The new manager's frame is read once it tells it: until then
+            # (no _NET_SUPPORTED yet) a window reads as frameless.
+            self.until(lambda: self.framed(start) and self.geometry(start) == client
+                       and self.frame(start) == before, timeout=5,
+                       message="the start window in its frame at %s" % (before,))
         finally:
             replacing.kill()
             replacing.wait(timeout=10)
