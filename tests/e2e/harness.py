@@ -413,6 +413,13 @@ class MarneTest(unittest.TestCase):
                 return wid
             wid = parent
 
+    def places_as_asked(self):
+        """Whether windows go where they ask to be: bare, or under a manager
+        that takes a client's moves (_NET_MOVERESIZE_WINDOW). sway's XWayland
+        manager takes none: it centres every floating window as it maps it,
+        and again at each move the window asks for."""
+        return not self.wm or self.manager_supports("_NET_MOVERESIZE_WINDOW")
+
     def honours_above(self):
         """Whether windows asking to stay above others do (i3 has no such state)."""
         return not self.wm or self.manager_supports("_NET_WM_STATE_ABOVE")

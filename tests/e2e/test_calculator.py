@@ -55,10 +55,11 @@ class Calculator(MarneTest):
         return self.clipboard()
 
     def test_opens_beside_the_start_window_and_stays_above_it(self):
-        sx, sy, _, _ = self.frame(self.start)
-        cx, cy, cw, _ = self.frame(self.calc)
-        self.assertEqual(cy, sy)
-        self.assertAlmostEqual(cx, sx - cw / 2, delta=1)
+        if self.places_as_asked():
+            sx, sy, _, _ = self.frame(self.start)
+            cx, cy, cw, _ = self.frame(self.calc)
+            self.assertEqual(cy, sy)
+            self.assertAlmostEqual(cx, sx - cw / 2, delta=1)
         self.click(self.start, *centre(TEXT1))
         if self.honours_above():
             self.assertTrue(self.above(self.calc, self.start), "calculator below the start window")
@@ -67,6 +68,8 @@ class Calculator(MarneTest):
     def test_about_opens_above_the_calculator_and_its_button_closes_it(self):
         # The About window of the start closed first; then the calculator, kept
         # above other windows, moved to the screen's corner, where About opens.
+        if not self.places_as_asked():
+            self.skipTest("the manager centres every window: the start window covers About, no move is kept")
         first = self.find("About")
         self.click(first, *ABOUT_OK)
         self.until(lambda: not self.visible("About"), message="the first About window to close")
@@ -150,6 +153,8 @@ class Calculator(MarneTest):
 
     def test_display_dragged_into_the_start_windows_text_box(self):
         # A point of Text1 that the calculator, centred on the start window's left edge, leaves free.
+        if not self.places_as_asked():
+            self.skipTest("the manager centres every window: the calculator covers the text box")
         text1 = (px(TEXT1[0] + TEXT1[2]) - 40, px(TEXT1[1]) + 40)
         self.click(self.start, *text1)
         self.keys("ctrl+End")  # the drop goes in at the caret

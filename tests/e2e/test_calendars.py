@@ -38,6 +38,8 @@ class MonthCalendar(MarneTest):
         start = self.find("Marne Demo")
         self.click(start, *CALENDAR)
         cal = self.find("Calendar")
+        if not self.places_as_asked():
+            self.skipTest("the manager centres every window it maps")
         sx, sy, _, _ = self.frame(start)
         cx, cy, cw, _ = self.frame(cal)
         self.assertEqual(cy, sy)

@@ -11,7 +11,7 @@ import time
 import unittest
 
 import layouts
-from harness import MarneTest, centre, px, read_property
+from harness import RUNNING, MarneTest, centre, px, read_property
 
 SCREEN_W, SCREEN_H = 1280, 1024
 # Buttons of the start window and of "Clock Setup".
@@ -69,8 +69,11 @@ class ClockTest(MarneTest):
         self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
         for i in range(1, 6):
             self.x("xdotool", "mousemove", str(x0 + grab[0] + dx * i // 5), str(y0 + grab[1] + dy * i // 5))
-        self.until(lambda: self.frame(strip)[:2] == (x0 + dx, y0 + dy), message="the strip to follow")
-        self.x("xdotool", "mouseup", "1")
+        try:
+            self.until(lambda: self.frame(strip)[:2] == (x0 + dx, y0 + dy), message="the strip to follow")
+        finally:
+            # Never left down: the display may serve the next tests (a compositor's).
+            self.x("xdotool", "mouseup", "1")
         # A manager's move tells the strip where it is when the move ends:
         # the strip has heard it once it answers a ping sent after, and Qt
         # has passed it on once a second ping is answered.
@@ -108,13 +111,14 @@ class Clock(ClockTest):
     def test_clock_opens_at_the_default_place_and_quit_writes_all_nine_keys(self):
         start, strip, setup = self.open_clock()
         x, y, w, h = self.frame(strip)
-        self.assertAlmostEqual(x, DEFAULT_X, delta=1)
-        self.assertAlmostEqual(y, DEFAULT_Y, delta=1)
         self.assertGreater(w, 16)
-        sx, sy, _, _ = self.frame(start)
-        ox, oy, ow, _ = self.frame(setup)
-        self.assertEqual(oy, sy)
-        self.assertAlmostEqual(ox, sx - ow / 2, delta=1)
+        if self.places_as_asked():
+            self.assertAlmostEqual(x, DEFAULT_X, delta=1)
+            self.assertAlmostEqual(y, DEFAULT_Y, delta=1)
+            sx, sy, _, _ = self.frame(start)
+            ox, oy, ow, _ = self.frame(setup)
+            self.assertEqual(oy, sy)
+            self.assertAlmostEqual(ox, sx - ow / 2, delta=1)
         self.assertFalse(os.path.exists(self.ini_path()), "opening wrote CLOCK.INI")
 
         self.click(setup, *QUIT)
@@ -169,11 +173,25 @@ class Clock(ClockTest):
         with open(self.ini_path(), "w") as f:
             f.write("[Position]\nTop=1500\nLeft=3000\n[Colour]\nBackground=8388608\nForeground=65535\n")
         _, strip, _ = self.open_clock()
-        x, y, w, h = self.frame(strip)
-        self.assertEqual((x, y), (200, 100))
+        if self.places_as_asked():
+            self.assertEqual(self.frame(strip)[:2], (200, 100))
 
         # The strip's background, at a corner the centred line leaves free.
         self.assertEqual(self.pixel(strip, 1, 1), (0, 0, 128))
+        # The line around the middle of the strip, whatever height the manager
+        # gave it (sway makes it at least 50 px high): by the next tick, at
+        # the latest, once the strip has its size.
+        _, _, w, h = self.geometry(strip)
+
+        def centred():
+            ink = self.ink_rows(strip, w, h, (0, 0, 128))
+            return ink and abs((ink[0] + ink[-1]) / 2 - h / 2) <= max(h / 4, 4)
+
+        self.until(centred, message="the line around the middle of the strip's %d rows" % h)
+
+    def ink_rows(self, wid, w, h, background):
+        """The rows of the window's w x h pixels where anything but the background shows."""
+        return [y for y in range(h) if any(self.pixel(wid, x, y) != background for x in range(0, w, 2))]
 
     def test_a_font_size_below_a_point_is_no_size(self):
         with open(self.ini_path(), "w") as f:
@@ -321,22 +339,29 @@ class DeskClockHints(ClockTest):
             # The manager rewrites the state with what it honours once it has taken the window.
             self.assertEqual(self.extents(strip), (0, 0, 0, 0))
         state = self.property(strip, "_NET_WM_STATE") or ""
+        # A compositor keeps of the asked state what it offers (sway's XWayland
+        # manager offers no skip-taskbar, skip-pager, above or sticky, and
+        # rewrites the state without them); the managers here keep it all.
+        offered = lambda atom: self.wm != RUNNING or self.manager_supports(atom)
         for atom in ["_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"]:
-            self.assertIn(atom, state)
-        self.assertTrue(self.property(strip, "_NET_WM_DESKTOP") == self.EVERY_WORKSPACE
-                        or "_NET_WM_STATE_STICKY" in state, state)
+            if offered(atom):
+                self.assertIn(atom, state)
+        if offered("_NET_WM_DESKTOP") or offered("_NET_WM_STATE_STICKY"):
+            self.assertTrue(self.property(strip, "_NET_WM_DESKTOP") == self.EVERY_WORKSPACE
+                            or "_NET_WM_STATE_STICKY" in state, state)
         # i3 makes workspaces as they are asked for: it has one here.
         many = int(read_property(self.display, "_NET_NUMBER_OF_DESKTOPS") or "1") > 2
         workspaces = [0, 2, 0] if managed and many else [0]
         for n in workspaces:
-            if managed:
+            if managed and self.manager_supports("_NET_CURRENT_DESKTOP"):
                 self.x("xdotool", "set_desktop", str(n))
                 self.until(lambda: read_property(self.display, "_NET_CURRENT_DESKTOP") == str(n),
                            message="workspace %d" % n)
             self.until(lambda: "IsViewable" in self.x("xwininfo", "-id", str(strip)),
                        message="the strip shown on workspace %d" % n)
         x, y, w, h = self.geometry(strip)
-        self.assertEqual((x, y), (DEFAULT_X, DEFAULT_Y))
+        if self.places_as_asked():
+            self.assertEqual((x, y), (DEFAULT_X, DEFAULT_Y))
         self.assertGreater(w, 16)
 
     def saved_at_logout(self):

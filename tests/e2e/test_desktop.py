@@ -45,6 +45,11 @@ class PlacedAtScale(MarneTest):
 
     environment = {"QT_SCALE_FACTOR": "2"}
 
+    def setUp(self):
+        super().setUp()
+        if not self.places_as_asked():
+            self.skipTest("the manager centres every window it maps")
+
     def test_the_about_window_opens_at_its_place_at_scale_2(self):
         about = self.find("About")
         # 200 twips are 13 logical pixels, 26 device pixels; fluxbox tells its
@@ -73,7 +78,8 @@ class StripAtTheEdge(MarneTest):
     def test_a_sliver_left_on_screen_is_brought_back_to_the_default_place(self):
         strip = self.find("Clock")
         x, y, w, h = self.frame(strip)
-        self.assertEqual(x, px(int(1280 * 15 * 0.71)))
+        if self.places_as_asked():
+            self.assertEqual(x, px(int(1280 * 15 * 0.71)))
         self.assertLessEqual(x + w, 1280)
         self.assertTrue(os.path.exists(self.ini_path()))
 
@@ -97,9 +103,11 @@ class ManagerReplaced(MarneTest):
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         try:
             self.until(lambda: self.root_check() not in (None, old), timeout=10, message="the new openbox")
-            self.until(lambda: self.framed(start) and self.geometry(start) == client, timeout=5,
-                       message="the start window in its place, not at %s" % (self.geometry(start),))
-            self.assertEqual(self.frame(start), before)
+            # The new manager's frame is read once it tells it: until then
+            # (no _NET_SUPPORTED yet) a window reads as frameless.
+            self.until(lambda: self.framed(start) and self.geometry(start) == client
+                       and self.frame(start) == before, timeout=5,
+                       message="the start window in its frame at %s" % (before,))
         finally:
             replacing.kill()
             replacing.wait(timeout=10)

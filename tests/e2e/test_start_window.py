@@ -3,7 +3,6 @@
 title bar offers, as the window manager is told."""
 
 import re
-import os
 import signal
 import unittest
 
@@ -42,14 +41,11 @@ class StartWindow(MarneTest):
         start = self.find("Marne Demo")
         about = self.find("About")
         x, y, w, h = self.frame(start)
-        # Under i3 the start window is now and then placed before i3 has put
-        # its border round it and stays off centre by up to 10 px: a known
-        # fault (README, "Desktops"), not checked there until it is mended.
-        if os.environ.get("MARNE_E2E_WM") != "i3":
-            self.assertAlmostEqual(x, (1280 - w) / 2, delta=1)
-            self.assertAlmostEqual(y, (1024 - h) / 2, delta=1)
-        ax, ay, _, _ = self.frame(about)
-        self.assertEqual((ax, ay), (px(200), px(200)))
+        self.assertAlmostEqual(x, (1280 - w) / 2, delta=1)
+        self.assertAlmostEqual(y, (1024 - h) / 2, delta=1)
+        if self.places_as_asked():
+            ax, ay, _, _ = self.frame(about)
+            self.assertEqual((ax, ay), (px(200), px(200)))
         self.assertTrue(self.above(start, about), "start window not above About")
         self.until(lambda: int(self.x("xdotool", "getwindowfocus")) == start, message="focus on the start window")
 
@@ -98,6 +94,8 @@ class TitleBars(MarneTest):
         start = self.find("Marne Demo")
         for caption, opener, box in WINDOWS:
             if opener:
+                if not self.places_as_asked():
+                    self.skipTest("the manager centres every window: the last opened covers the buttons")
                 self.click(start, *opener)
             wid = self.find(caption)
             with self.subTest(window=caption):

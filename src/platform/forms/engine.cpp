@@ -205,7 +205,7 @@ void Engine::setModalOwner(QWindow* owner) {
     modalOwner_.reset(owner);
 }
 
-void Engine::placeOnOwner(QWidget& w) {
+void Engine::placeOnOwner(FormWindow& w) {
     // Window managers keep a transient window above its owner only when it is
     // a dialog; Qt writes WM_TRANSIENT_FOR for dialogs alone.
     if (w.windowType() != Qt::Dialog)
@@ -227,6 +227,10 @@ void Engine::placeOnOwner(QWidget& w) {
         r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height())));
     }
     w.move(r.topLeft());
+    // Placed by its owner, not by the Load: a frame learned later neither
+    // places it again nor takes it back to where the Load had put it.
+    w.placedAt.reset();
+    w.placeAgain = nullptr;
 }
 
 void Engine::formHidden(Form& f) {

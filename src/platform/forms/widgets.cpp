@@ -177,7 +177,7 @@ void FormWindow::setVisible(bool visible) {
 void FormWindow::showEvent(QShowEvent* e) {
     // Sent before the window is mapped: the frame and the hints go first.
     if (!e->spontaneous()) {
-        checkPlace = windowManagerRunning();
+        checkPlace = windowManagerRunning() && managerTakesMoves();
         prepareToMap(*this);
     }
     QWidget::showEvent(e);

@@ -124,7 +124,8 @@ class FormWindow final : public QWidget {
     bool showActivates = true;
     // Shown and not yet seen placed by the manager: the first move it makes
     // of a window without a frame away from where it was put is undone once
-    // (fluxbox counts a title bar into the place of a window it maps).
+    // (fluxbox counts a title bar into the place of a window it maps). Not
+    // where the manager takes no client moves: it would undo the move again.
     bool checkPlace = false;
 
   protected:
@@ -323,7 +324,7 @@ class Engine final : public QObject {
     void checkEnd();
     bool anyWindowShown() const;
     bool findLoadedPtr(const Form* f) const;
-    void placeOnOwner(QWidget& w);
+    void placeOnOwner(FormWindow& w);
     void dropAt(const QPoint& global);
     void setModalLook(FormWindow& w, bool modal);
 

@@ -30,7 +30,10 @@ std::optional<QMargins>& lastTitledFrame() {
     return m;
 }
 
-void setExtents(FormWindow& w, const QMargins& m, bool guessed) {
+// justMapped: the frame was read as the window was first shown, before anyone
+// could move it (Qt's position may still be the manager's passing one then:
+// i3 makes its frame at -15,-15 and moves it after reparenting).
+void setExtents(FormWindow& w, const QMargins& m, bool guessed, bool justMapped = false) {
     const QMargins old = w.extents.value_or(QMargins());
     const bool wasGuess = w.frameGuessed || !w.extents;
     w.extents = m;
@@ -53,7 +56,7 @@ void setExtents(FormWindow& w, const QMargins& m, bool guessed) {
     auto near = [](QPoint a, QPoint b) {
         return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1;
     };
-    if (at != *w.placedAt && !near(at, pushed))
+    if (!justMapped && at != *w.placedAt && !near(at, pushed))
         return;
     if (again)
         again(); // by the same rule, with the real frame
@@ -256,7 +259,7 @@ class Watch final : public QAbstractNativeEventFilter {
                 describeTitleBar(*w);
             if (w->frameGuessed)
                 if (auto frame = frameFromTree(c, m->window))
-                    setExtents(*w, logical(*w, *frame), false);
+                    setExtents(*w, logical(*w, *frame), false, true);
             break;
         }
         default:
@@ -366,6 +369,14 @@ bool windowManagerRunning() {
         managerKnown() = root != XCB_WINDOW_NONE && managerRunning(c, root);
     }
     return *managerKnown();
+}
+
+bool managerTakesMoves() {
+    xcb_connection_t* c = connection();
+    if (!c || !windowManagerRunning())
+        return true;
+    static const xcb_atom_t moveResizeWindow = x11::atoms(c, {"_NET_MOVERESIZE_WINDOW"})[0];
+    return supports(c, screenRoot(c), moveResizeWindow);
 }
 
 bool startManagerMove(FormWindow& w, QPoint global) {

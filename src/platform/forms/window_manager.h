@@ -39,6 +39,12 @@ void prepareToMap(FormWindow& w);
 // stacking and focus are its to do.
 bool windowManagerRunning();
 
+// Whether the manager takes a client's own moves (_NET_MOVERESIZE_WINDOW
+// offered): sway's XWayland manager takes none and centres the window again,
+// leaving its geometry unchanged, so no event tells Qt that the move failed.
+// True where none runs.
+bool managerTakesMoves();
+
 // Hands a move of w with the left button down over to the manager
 // (_NET_WM_MOVERESIZE), the pointer at `global` (logical pixels of the
 // screen); false where none runs or it offers no such move.
