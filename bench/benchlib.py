@@ -132,7 +132,13 @@ def private_kib(pid):
 
 
 def threads_on_cpu_ms(pid):
-    """Time on a CPU so far of all the process's threads (schedstat, nanoseconds), in ms."""
+    """Time on a CPU so far of all the process's threads, those that have ended
+    included, in ms: the process's CPU-time clock (the kernel's scheduler
+    clock, nanoseconds), or where it cannot be read the live threads' schedstat."""
+    try:
+        return time.clock_gettime(((~pid) << 3) | 2) * 1000.0  # CPUCLOCK_SCHED of pid
+    except OSError:
+        pass
     total = 0
     try:
         tasks = os.listdir('/proc/%d/task' % pid)

@@ -9,6 +9,7 @@
 #include "pick_date.h"
 #include "platform/forms/display.h"
 #include "platform/forms/engine.h"
+#include "platform/forms/font_setup.h"
 #include "platform/forms/qt_messages.h"
 #include "runtime/end_signals.h"
 #include "runtime/exit_status.h"
@@ -130,8 +131,11 @@ int main(int argc, char** argv) {
     int qtArgc = int(o.qtArgs.size()) - 1;
     qt_messages::install();
     display::watchConnecting(qtArgc, o.qtArgs.data());
+    // The font configuration is read while Qt connects, not after.
+    forms::FontSetUp fonts;
     QApplication app(qtArgc, o.qtArgs.data());
     display::watchConnection();
+    fonts.wait();
     struct Unwatch {
         ~Unwatch() { display::unwatch(); }
     } unwatch;

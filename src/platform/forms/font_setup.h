@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fontconfig reads its configuration (tens of XML files) the first time any
+// font is matched: the largest part of what a window costs before it shows.
+// Begun on a thread of its own just before the QApplication is built, it runs
+// while Qt loads its platform plugin and connects to the display, and Qt's
+// first font match finds it read. Nothing changes but when it is read: the
+// same configuration, the same fonts.
+//
+//   FontSetUp fonts;  QApplication app(...);  fonts.wait();  ...first font
+#pragma once
+
+#include <pthread.h>
+
+namespace forms {
+
+// Whether the configuration may be read beside Qt's start. Fontconfig reads
+// the environment as it goes (HOME, XDG_*, FONTCONFIG_*), and the only change
+// Qt makes to it then is to remove a launcher's start-up id: getenv beside an
+// unsetenv can miss a variable. And the C library gives a thread that
+// allocates an arena of its own, 64 MiB of address space held to the end: under
+// a limit of address space that is room the windows would miss.
+bool canReadFontsAside(const char* startupId, bool addressSpaceLimited);
+
+class FontSetUp {
+  public:
+    // Begins where canReadFontsAside says so and a thread can start;
+    // otherwise Qt reads the configuration itself, as it always would. After
+    // the ending signals are blocked, so the thread never takes one.
+    FontSetUp();
+    // Returns once the configuration is read (at once when nothing began).
+    void wait();
+    ~FontSetUp() { wait(); }
+    bool begun() const { return running_; }
+    FontSetUp(const FontSetUp&) = delete;
+    FontSetUp& operator=(const FontSetUp&) = delete;
+
+  private:
+    pthread_t thread_{};
+    bool running_ = false;
+};
+
+} // namespace forms
