@@ -46,7 +46,7 @@ class FRM_Clock final : public forms::Form {
 
     void ShowOptions();
     void SetSize();
-    void DrawClock();
+    void DrawClock(double now);
     bool ShowsAlready() const;
     void SaveSettings();
     deskclock::ClockPosition Position() const;
