@@ -5,6 +5,7 @@
 
 #include "platform/forms/engine.h"
 #include "platform/forms/form.h"
+#include "platform/forms/printed_text.h"
 #include "platform/forms/window_hints.h"
 
 #include <QEventLoop>
@@ -151,9 +152,10 @@ class Surface final : public QWidget {
     // What assistive technology reads: the last line printed, else nothing.
     QString accessibleLine() const;
     QWidget* overlay() const { return overlay_; }
-    // The printed text changed: announced once the current event is over, so
-    // that clearing and printing again reads as one change.
-    void printedChanged();
+    // The back colour or the printed text changed: once the current event is
+    // over, what differs from what the surface shows is painted again and
+    // announced, so that clearing and printing again is one change.
+    void contentChanged();
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -180,6 +182,13 @@ class Surface final : public QWidget {
     QWidget* overlay_;
     bool announcePending_ = false;
     QString announced_;
+    void printedChanged();
+    Scene scene() const;
+    void bringUpToDate();
+    // What the surface showed when last brought up to date.
+    Scene shown_;
+    bool shownKnown_ = false;
+    bool refreshPending_ = false;
 };
 
 // Painted controls.
