@@ -289,13 +289,10 @@ void Surface::contentChanged() {
     printedChanged();
     if (std::exchange(refreshPending_, true))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            bringUpToDate();
-        },
-        Qt::QueuedConnection);
+    Engine::get().afterHandler(this, [this] {
+        refreshPending_ = false;
+        bringUpToDate();
+    });
 }
 
 // Paints what changed since the surface was last brought up to date: a tick

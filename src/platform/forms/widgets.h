@@ -259,7 +259,9 @@ class Engine final : public QObject {
         if (!f.loaded() || ending_)
             return;
         ++depth_;
+        ++handling_;
         runGuarded(std::forward<Fn>(fn));
+        --handling_;
         --depth_;
         delivered();
         if (depth_ == 0)
@@ -296,6 +298,10 @@ class Engine final : public QObject {
 
     // Called after every event delivered; one function per owner.
     void afterEachEvent(const void* owner, std::function<void()> fn);
+    // Runs fn once, when the handler now running is over (before the event
+    // loop turns again), or from the event loop when no handler runs; not
+    // once context is gone.
+    void afterHandler(QObject* context, std::function<void()> fn);
     // A window moved outside any event (by the manager): as after an event.
     void windowMoved() {
         if (depth_ == 0)
@@ -344,6 +350,7 @@ class Engine final : public QObject {
     std::vector<std::unique_ptr<Form>> graveyard_;
     QHash<const Form*, QEventLoop*> modalLoops_;
     int depth_ = 0;
+    int handling_ = 0; // handlers running, one inside another
     int modalDepth_ = 0;
     bool ending_ = false;
     bool endCheckPending_ = false;
@@ -356,6 +363,7 @@ class Engine final : public QObject {
     std::vector<QPointer<QWidget>> topmost_;
     bool restacking_ = false;
     std::vector<std::pair<const void*, std::function<void()>>> afterEvents_;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> afterHandler_;
     std::unique_ptr<QWindow> modalOwner_;
 };
 
