@@ -271,7 +271,8 @@ void Surface::clearInversions() {
 void Surface::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QRegion& region = e->region();
-    paintScene(p, rect(), scene(), region.contains(rect()) ? nullptr : &region);
+    const bool whole = QRegion(rect()).subtracted(region).isEmpty();
+    paintScene(p, rect(), scene(), whole ? nullptr : &region);
 }
 
 Scene Surface::scene() const {
