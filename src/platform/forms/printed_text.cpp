@@ -52,6 +52,7 @@ std::shared_ptr<const ShapedText> shape(const FontSpec& font, const std::string&
     s->text = text;
     const QFont qf = qtFont(font);
     QTextLayout layout(QString::fromStdString(text), qf);
+    layout.setCacheEnabled(true); // else the glyph runs shape the text again
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
