@@ -189,7 +189,7 @@ bool FRM_Clock::ShowsAlready() const {
 }
 
 void FRM_Clock::DrawClock(double now) {
-    Display = deskclock::ClockLine(ClockSettings, now, sys::GetFreeSystemResources(0));
+    Display = LineMaker.line(ClockSettings, now, sys::GetFreeSystemResources(0));
     if (ShowsAlready())
         return;
     DrawnWidth = width();
