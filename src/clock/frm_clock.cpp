@@ -107,7 +107,7 @@ void FRM_Clock::Form_Load() {
         const deskclock::ClockPosition home = deskclock::DefaultPosition(screenWidth, screenHeight);
         move(home.Left, home.Top);
     }
-    DrawClock();
+    DrawClock(nowSerial());
     // A signal that finds the program too busy to unload this window still
     // saves what the unload would: whatever an event changed, the clock's
     // place or the setup window's settings, is handed over after it.
@@ -128,8 +128,10 @@ void FRM_Clock::ComeForward() {
 }
 
 void FRM_Clock::Timer1_Timer() {
-    DrawClock();
-    if (!Ringing && deskclock::AlarmDue(ClockSettings, nowSerial()))
+    // One reading of the clock per tick: each asks the time zone afresh.
+    const double now = nowSerial();
+    DrawClock(now);
+    if (!Ringing && deskclock::AlarmDue(ClockSettings, now))
         SoundAlarm();
 }
 
@@ -162,7 +164,7 @@ void FRM_Clock::ShowOptions() {
         return;
     SetSize();
     SaveSettings();
-    DrawClock();
+    DrawClock(nowSerial());
 }
 
 void FRM_Clock::SetSize() {
@@ -186,8 +188,8 @@ bool FRM_Clock::ShowsAlready() const {
            p.font.size == fontSize();
 }
 
-void FRM_Clock::DrawClock() {
-    Display = deskclock::ClockLine(ClockSettings, nowSerial(), sys::GetFreeSystemResources(0));
+void FRM_Clock::DrawClock(double now) {
+    Display = LineMaker.line(ClockSettings, now, sys::GetFreeSystemResources(0));
     if (ShowsAlready())
         return;
     DrawnWidth = width();

@@ -12,6 +12,7 @@
 // unloads, and brings its strip forward when another process asks.
 #pragma once
 
+#include "clock/core/clock_line.h"
 #include "clock/core/clock_settings.h"
 #include "platform/forms/form.h"
 #include "platform/forms/system.h"
@@ -46,7 +47,7 @@ class FRM_Clock final : public forms::Form {
 
     void ShowOptions();
     void SetSize();
-    void DrawClock();
+    void DrawClock(double now);
     bool ShowsAlready() const;
     void SaveSettings();
     deskclock::ClockPosition Position() const;
@@ -61,6 +62,7 @@ class FRM_Clock final : public forms::Form {
     int OffsetY = 0;
     sys::POINTAPI CursorPoint;
     std::string Display;
+    deskclock::ClockLineMaker LineMaker;
     // The size of the strip when the line was last printed, twips.
     double DrawnWidth = -1;
     double DrawnHeight = -1;

@@ -16,7 +16,9 @@
 #include "runtime/end_signals.h"
 #include "runtime/folder_lock.h"
 
+#include <QBackingStore>
 #include <QCursor>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -183,6 +185,53 @@ TEST_F(ClockTest, TheLineAndTheStripSizeFollowTheShownItems) {
         }
         shutdown();
     }
+}
+
+namespace {
+
+// The regions a widget is asked to paint.
+class PaintRecorder final : public QObject {
+  public:
+    QRegion painted;
+    explicit PaintRecorder(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+// What the window system was last handed: the window's backing store.
+QImage shownOn(QWidget* surface) {
+    QBackingStore* store = surface->window()->backingStore();
+    const auto* image = dynamic_cast<QImage*>(store ? store->paintDevice() : nullptr);
+    if (!image)
+        return {};
+    return image->copy(QRect(surface->mapTo(surface->window(), QPoint(0, 0)), surface->size()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST_F(ClockTest, ATickThatChangesTheFreeFigureRepaintsItsDigitsAlone) {
+    FRM_Clock& c = clock();
+    QWidget* surface = qt::surfaceOf(c);
+    c.Timer1.elapse();
+    settle();
+    PaintRecorder recorder(surface);
+    freePercent = 87;
+    c.Timer1.elapse();
+    settle();
+    ASSERT_EQ(c.display(), "9:05 PM - 87%");
+    ASSERT_FALSE(recorder.painted.isEmpty());
+    // "9:05 PM - " keeps its pixels: the repaint starts past its middle.
+    EXPECT_GT(recorder.painted.boundingRect().left(),
+              surface->width() / 2 - int(c.textWidth("9:05 PM - 87%") / 15 / 2) +
+                  int(c.textWidth("9:05 PM - ") / 15 / 2));
+    const QImage shown = shownOn(surface);
+    ASSERT_FALSE(shown.isNull()) << "no image behind the window";
+    EXPECT_EQ(shown, surface->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        << "the strip differs from the line painted afresh";
 }
 
 TEST_F(ClockTest, FreeResourcesShowWithAtLeastTwoDigits) {

@@ -50,6 +50,24 @@ TEST(ClockLine, EveryCombinationOfItems) {
     }
 }
 
+TEST(ClockLine, TickAfterTickTheMakerGivesWhatTheLineWouldBe) {
+    // Steps of 0.7 s across minutes, noon and midnight, with the free figure
+    // moving now and then: the seconds round into the next minute in places.
+    const ClockSettingsRecord all = showing(-1, -1, -1);
+    const struct {
+        double from;
+        int steps;
+    } runs[] = {{dateTime(2001, 6, 5, 11, 58, 57), 300}, {dateTime(2001, 12, 31, 23, 59, 50), 40}};
+    ClockLineMaker maker;
+    for (const auto& r : runs)
+        for (int i = 0; i < r.steps; ++i) {
+            const double now = r.from + i * 0.7 / 86400;
+            const int free = 40 + (i / 7) % 3 * 30;
+            ASSERT_EQ(maker.line(all, now, free), ClockLine(all, now, free)) << i;
+        }
+    EXPECT_EQ(maker.line(showing(0, -1, 0), dateTime(2001, 6, 5, 21, 5, 0), 88), "9:05 PM");
+}
+
 TEST(ClockLine, SeparatorsDependOnWhatPrecedes) {
     // Items that are themselves empty show where a separator comes from.
     const struct {

@@ -21,15 +21,23 @@ std::string formatted(const runtime::Value& value, std::string_view format) {
     return builtins::formatValue(value, format).value_or(std::string());
 }
 
+std::string dateText(double now) {
+    return formatted(runtime::Value::date(now), "MMM d");
+}
+
+std::string timeText(double now) {
+    return formatted(runtime::Value::date(now), "h:mm AM/PM");
+}
+
+std::string freeText(int freePercent) {
+    return formatted(runtime::Value(freePercent / 100.0), "00%");
+}
+
 } // namespace
 
 ClockItems FormatItems(double now, int freePercent) {
-    const runtime::Value date = runtime::Value::date(now);
     return {
-        .DateText = formatted(date, "MMM d"),
-        .TimeText = formatted(date, "h:mm AM/PM"),
-        .FreeText = formatted(runtime::Value(freePercent / 100.0), "00%"),
-    };
+        .DateText = dateText(now), .TimeText = timeText(now), .FreeText = freeText(freePercent)};
 }
 
 std::string ComposeLine(const ClockSettingsRecord& settings, const ClockItems& items) {
@@ -48,6 +56,22 @@ std::string ComposeLine(const ClockSettingsRecord& settings, const ClockItems& i
 
 std::string ClockLine(const ClockSettingsRecord& settings, double now, int freePercent) {
     return ComposeLine(settings, FormatItems(now, freePercent));
+}
+
+std::string ClockLineMaker::line(const ClockSettingsRecord& settings, double now, int freePercent) {
+    const std::array<int, 5> minute = {builtins::year(now), builtins::month(now),
+                                       builtins::day(now), builtins::hour(now),
+                                       builtins::minute(now)};
+    if (minute_ != minute) {
+        items_.DateText = dateText(now);
+        items_.TimeText = timeText(now);
+        minute_ = minute;
+    }
+    if (percent_ != freePercent) {
+        items_.FreeText = freeText(freePercent);
+        percent_ = freePercent;
+    }
+    return ComposeLine(settings, items_);
 }
 
 std::string SampleText(const ClockSettingsRecord& settings) {

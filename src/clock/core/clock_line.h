@@ -11,6 +11,8 @@
 
 #include "clock/core/clock_settings.h"
 
+#include <array>
+#include <optional>
 #include <string>
 
 namespace deskclock {
@@ -30,6 +32,18 @@ std::string ComposeLine(const ClockSettingsRecord& settings, const ClockItems& i
 
 // FormatItems and ComposeLine in one.
 std::string ClockLine(const ClockSettingsRecord& settings, double now, int freePercent);
+
+// ClockLine tick after tick: the date and the time are formatted again only
+// when the minute they show changes, the free figure when it moves.
+class ClockLineMaker {
+  public:
+    std::string line(const ClockSettingsRecord& settings, double now, int freePercent);
+
+  private:
+    std::optional<std::array<int, 5>> minute_; // year, month, day, hour, minute
+    std::optional<int> percent_;
+    ClockItems items_;
+};
 
 // The fixed texts the window is sized by, wider than any real line of the
 // same items: "June 25 - ", "12:55 AM - ", "88%". "" when nothing is shown.

@@ -98,9 +98,21 @@ void Engine::afterEachEvent(const void* owner, std::function<void()> fn) {
         afterEvents_.emplace_back(owner, std::move(fn));
 }
 
+void Engine::afterHandler(QObject* context, std::function<void()> fn) {
+    if (handling_ > 0)
+        afterHandler_.emplace_back(context, std::move(fn));
+    else
+        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
 void Engine::delivered() {
     for (auto& e : afterEvents_)
         e.second();
+    // What a handler left to do once it is over: at once, rather than by a
+    // second turn of the event loop that would wake the program again.
+    for (auto now = std::move(afterHandler_); auto& [context, fn] : now)
+        if (context)
+            fn();
 }
 
 void Engine::settle() {

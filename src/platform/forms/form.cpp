@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Building a window from its layout table, and the window's properties.
 #include "platform/forms/form.h"
+#include "platform/forms/printed_text.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"
 
@@ -291,8 +292,7 @@ double Form::scaleHeight() const {
 void Form::setBackColor(Colour c) {
     back_ = c;
     printed_.clear();
-    surface_->update();
-    surface_->printedChanged();
+    surface_->contentChanged();
 }
 
 void Form::setForeColor(Colour c) {
@@ -314,33 +314,20 @@ void Form::setFontSize(double points) {
 }
 
 void Form::print(const std::string& text) {
-    printed_.push_back({currentX_, currentY_, text, fore_, font_});
+    printed_.push_back({currentX_, currentY_, text, fore_, font_, detail::shapeText(font_, text)});
     currentX_ = 0;
     currentY_ += textHeight(text);
-    surface_->update();
-    surface_->printedChanged();
+    surface_->contentChanged();
 }
 
 void Form::cls() {
     printed_.clear();
     currentX_ = currentY_ = 0;
-    surface_->update();
-    surface_->printedChanged();
+    surface_->contentChanged();
 }
 
 double Form::textWidth(const std::string& text) const {
-    constexpr std::size_t Kept = 8, Longest = 256;
-    for (const Measured& m : measured_)
-        if (m.text == text && m.font == font_)
-            return m.width;
-    QFontMetricsF fm(detail::qtFont(font_));
-    const double width = detail::toTwips(fm.horizontalAdvance(QString::fromStdString(text)));
-    if (text.size() <= Longest) {
-        if (measured_.size() == Kept)
-            measured_.erase(measured_.begin());
-        measured_.push_back({font_, text, width});
-    }
-    return width;
+    return detail::toTwips(detail::shapeText(font_, text)->width);
 }
 
 double Form::textHeight(const std::string& text) const {

@@ -35,6 +35,7 @@ class Engine;
 class FormWindow;
 class Surface;
 struct Access;
+struct ShapedText;
 } // namespace detail
 
 class Form {
@@ -180,15 +181,7 @@ class Form {
     bool alive_ = true;
     bool shownOnce_ = false;
     int menuHeight_ = 0;
-    // The last short texts measured, and the last font's line height: the
-    // clock's line takes turns between a few texts, and shaping one again
-    // costs more than drawing it.
-    struct Measured {
-        FontSpec font;
-        std::string text;
-        double width;
-    };
-    mutable std::vector<Measured> measured_;
+    // The last font's line height (widths: printed_text.h keeps the shapes).
     mutable std::optional<std::pair<FontSpec, double>> lineHeight_;
 
   public:
@@ -198,6 +191,7 @@ class Form {
         std::string text;
         Colour colour;
         FontSpec font;
+        std::shared_ptr<const detail::ShapedText> shape; // what the surface paints
     };
     const std::vector<Printed>& printed() const { return printed_; }
 

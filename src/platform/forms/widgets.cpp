@@ -268,17 +268,50 @@ void Surface::clearInversions() {
     overlay_->update();
 }
 
-void Surface::paintEvent(QPaintEvent*) {
+void Surface::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    p.fillRect(rect(), qtColour(form_.backColor()));
-    for (const Form::Printed& t : form_.printed()) {
-        QFont f = qtFont(t.font);
-        p.setFont(f);
-        p.setPen(qtColour(t.colour));
-        QFontMetrics fm(f);
-        p.drawText(QPointF(t.x / TwipsPerPixel, t.y / TwipsPerPixel + fm.ascent()),
-                   QString::fromStdString(t.text));
-    }
+    const QRegion& region = e->region();
+    const bool whole = QRegion(rect()).subtracted(region).isEmpty();
+    paintScene(p, rect(), scene(), whole ? nullptr : &region);
+}
+
+Scene Surface::scene() const {
+    Scene s{.back = form_.backColor(), .lines = {}};
+    s.lines.reserve(form_.printed().size());
+    for (const Form::Printed& t : form_.printed())
+        s.lines.push_back(
+            {.baseline = QPointF(t.x / TwipsPerPixel, t.y / TwipsPerPixel + t.shape->ascent),
+             .colour = t.colour,
+             .shape = t.shape});
+    return s;
+}
+
+void Surface::contentChanged() {
+    printedChanged();
+    if (std::exchange(refreshPending_, true))
+        return;
+    Engine::get().afterHandler(this, [this] {
+        refreshPending_ = false;
+        bringUpToDate();
+    });
+}
+
+// Paints what changed since the surface was last brought up to date: a tick
+// of the clock that changes a digit repaints, and sends the server, the
+// columns of that digit. Any other paint shows the whole scene as it is, so
+// the pixels outside what changed hold the new scene already.
+void Surface::bringUpToDate() {
+    Scene now = scene();
+    const bool known = shownKnown_ && devicePixelRatioF() == 1.0;
+    const QRegion changed = known ? changedRegion(shown_, now, size()) : QRegion(rect());
+    shown_ = std::move(now);
+    shownKnown_ = true;
+    if (changed.isEmpty())
+        return;
+    if (isVisible())
+        repaint(changed); // now: no second trip through the event loop
+    else
+        update(changed);
 }
 
 void Surface::endHandOver() {

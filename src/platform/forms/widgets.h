@@ -5,6 +5,7 @@
 
 #include "platform/forms/engine.h"
 #include "platform/forms/form.h"
+#include "platform/forms/printed_text.h"
 #include "platform/forms/window_hints.h"
 
 #include <QEventLoop>
@@ -152,9 +153,10 @@ class Surface final : public QWidget {
     // What assistive technology reads: the last line printed, else nothing.
     QString accessibleLine() const;
     QWidget* overlay() const { return overlay_; }
-    // The printed text changed: announced once the current event is over, so
-    // that clearing and printing again reads as one change.
-    void printedChanged();
+    // The back colour or the printed text changed: once the current event is
+    // over, what differs from what the surface shows is painted again and
+    // announced, so that clearing and printing again is one change.
+    void contentChanged();
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -181,6 +183,13 @@ class Surface final : public QWidget {
     QWidget* overlay_;
     bool announcePending_ = false;
     QString announced_;
+    void printedChanged();
+    Scene scene() const;
+    void bringUpToDate();
+    // What the surface showed when last brought up to date.
+    Scene shown_;
+    bool shownKnown_ = false;
+    bool refreshPending_ = false;
 };
 
 // Painted controls.
@@ -251,7 +260,9 @@ class Engine final : public QObject {
         if (!f.loaded() || ending_)
             return;
         ++depth_;
+        ++handling_;
         runGuarded(std::forward<Fn>(fn));
+        --handling_;
         --depth_;
         delivered();
         if (depth_ == 0)
@@ -288,6 +299,10 @@ class Engine final : public QObject {
 
     // Called after every event delivered; one function per owner.
     void afterEachEvent(const void* owner, std::function<void()> fn);
+    // Runs fn once, when the handler now running is over (before the event
+    // loop turns again), or from the event loop when no handler runs; not
+    // once context is gone.
+    void afterHandler(QObject* context, std::function<void()> fn);
     // A window moved outside any event (by the manager): as after an event.
     void windowMoved() {
         if (depth_ == 0)
@@ -336,6 +351,7 @@ class Engine final : public QObject {
     std::vector<std::unique_ptr<Form>> graveyard_;
     QHash<const Form*, QEventLoop*> modalLoops_;
     int depth_ = 0;
+    int handling_ = 0; // handlers running, one inside another
     int modalDepth_ = 0;
     bool ending_ = false;
     bool endCheckPending_ = false;
@@ -348,6 +364,7 @@ class Engine final : public QObject {
     std::vector<QPointer<QWidget>> topmost_;
     bool restacking_ = false;
     std::vector<std::pair<const void*, std::function<void()>>> afterEvents_;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> afterHandler_;
     std::unique_ptr<QWindow> modalOwner_;
 };
 
