@@ -66,11 +66,27 @@ class ClockTest(MarneTest):
         told.sync()
         x0, y0, w, h = self.frame(strip)
         grab = (w // 2, h // 2)
-        self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
-        for i in range(1, 6):
-            self.x("xdotool", "mousemove", str(x0 + grab[0] + dx * i // 5), str(y0 + grab[1] + dy * i // 5))
-        self.until(lambda: self.frame(strip)[:2] == (x0 + dx, y0 + dy), message="the strip to follow")
-        self.x("xdotool", "mouseup", "1")
+        end = (x0 + grab[0] + dx, y0 + grab[1] + dy)
+        self.move_pointer(strip, *grab)
+        self.mouse("mousedown", "1")
+        try:
+            for i in range(1, 6):
+                self.mouse(*self.pointer_to(None, x0 + grab[0] + dx * i // 5, y0 + grab[1] + dy * i // 5))
+                time.sleep(0.02)  # pacing for the pointer, not a measurement
+
+            # A manager that takes the move over after the last step moves
+            # the strip at the next motion: the hand goes on moving, a pixel
+            # off and back, until the strip is where it was taken to.
+            def followed():
+                if self.frame(strip)[:2] == (x0 + dx, y0 + dy):
+                    return True
+                self.mouse(*self.pointer_to(None, end[0] + 1, end[1]))
+                self.mouse(*self.pointer_to(None, *end))
+                return False
+
+            self.until(followed, message="the strip to follow")
+        finally:
+            self.mouse("mouseup", "1")
         # A manager's move tells the strip where it is when the move ends:
         # the strip has heard it once it answers a ping sent after, and Qt
         # has passed it on once a second ping is answered.
@@ -102,8 +118,10 @@ class Clock(ClockTest):
         return not self.visible(caption)
 
     def ctrl_right_click(self, wid, x, y):
-        self.x("xdotool", "mousemove", "--window", str(wid), str(x), str(y),
-               "keydown", "ctrl", "click", "3", "keyup", "ctrl")
+        self.move_pointer(wid, x, y)
+        self.x("xdotool", "keydown", "ctrl")
+        self.mouse("click", "3")
+        self.x("xdotool", "keyup", "ctrl")
 
     def test_clock_opens_at_the_default_place_and_quit_writes_all_nine_keys(self):
         start, strip, setup = self.open_clock()
@@ -379,18 +397,19 @@ class DeskClockHints(ClockTest):
         moved = lambda x, y: lambda: self.geometry(strip)[:2] == (x, y)
         grab = (w // 2, h // 2)
         # Four pixels, well within Qt's drag distance; the strip follows.
-        self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
-        self.x("xdotool", "mousemove_relative", "--", "4", "0")
+        self.move_pointer(strip, *grab)
+        self.mouse("mousedown", "1")
+        self.mouse("mousemove_relative", "--", "4", "0")
         self.until(moved(x0 + 4, y0), message="the strip to follow")
-        self.x("xdotool", "mouseup", "1")
+        self.mouse("mouseup", "1")
         # A second drag at once (Qt counts its press as a double click): once
         # the strip follows it, the first release has been handled.
-        self.x("xdotool", "mousedown", "1")
-        self.x("xdotool", "mousemove_relative", "--", "30", "20")
+        self.mouse("mousedown", "1")
+        self.mouse("mousemove_relative", "--", "30", "20")
         self.until(moved(x0 + 34, y0 + 20), message="the strip to follow again")
         self.assertFalse(os.path.exists(ini), "a drag saved the settings")
         self.assertFalse(self.visible("Clock Setup"))
-        self.x("xdotool", "mouseup", "1")
+        self.mouse("mouseup", "1")
 
         # A click in one place opens the setup window, which saves.
         self.click(strip, *grab)
