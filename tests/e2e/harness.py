@@ -514,8 +514,16 @@ class MarneTest(unittest.TestCase):
             wx, wy = self.geometry(wid)[:2]
             x, y = wx + x, wy + y
         wanted = "x:%d y:%d screen:0 window:%s" % (x, y, wid) if wid is not None else "x:%d y:%d " % (x, y)
-        self.until(lambda: self.x("xdotool", "getmouselocation").startswith(wanted),
-                   message="the pointer over %s" % (wid or "%d, %d" % (x, y)))
+        seen = []
+
+        def there():
+            seen[:] = [self.x("xdotool", "getmouselocation")]
+            return seen[0].startswith(wanted)
+
+        try:
+            self.until(there, message="the pointer at %s" % wanted)
+        except AssertionError:
+            self.fail("the pointer not at %s but %s" % (wanted, seen[0]))
 
     def click(self, wid, x, y, button=1):
         self.move_pointer(wid, x, y)

@@ -349,7 +349,8 @@ class DeskClockHints(ClockTest):
         for n in workspaces:
             if managed:
                 self.x("xdotool", "set_desktop", str(n))
-                self.until(lambda: read_property(self.display, "_NET_CURRENT_DESKTOP") == str(n),
+                # mutter names the current workspace only once it has changed.
+                self.until(lambda: (read_property(self.display, "_NET_CURRENT_DESKTOP") or "0") == str(n),
                            message="workspace %d" % n)
             self.until(lambda: "IsViewable" in self.x("xwininfo", "-id", str(strip)),
                        message="the strip shown on workspace %d" % n)
