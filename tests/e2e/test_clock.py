@@ -164,6 +164,20 @@ class Clock(ClockTest):
         again = self.find("Clock")
         self.assertEqual(self.frame(again)[:2], (x, y))
 
+    def test_the_strip_stays_where_it_was_dropped_when_the_pointer_goes_on(self):
+        # XWayland tells the release of a move the manager made only once
+        # the pointer is over one of marne's windows again, far from the strip.
+        start, strip, _ = self.open_clock()
+        x, y = self.drag_strip(strip, -200, 100)
+        sx, sy = self.geometry(start)[:2]
+        self.move_pointer(None, sx + TEXT1[0], sy + TEXT1[1])
+        self.answered(strip)
+        self.answered(strip)
+        self.assertEqual(self.frame(strip)[:2], (x, y))
+        self.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.saved_position(), (x * 15, y * 15))
+
     def test_a_pasted_line_of_a_megabyte_leaves_the_program_answering_and_a_logout_saves(self):
         start, strip, _ = self.open_clock()
         x, y = self.drag_strip(strip, -200, 100)
