@@ -290,6 +290,12 @@ class MarneTest(unittest.TestCase):
             raise
         self.env.update(self.environment)
         self.launch()
+        # A subclass's setUp that fails after this has no tearDown: marne
+        # and its display would outlive the test (and, on a compositor's
+        # display, stand in the next tests' way).
+        self.addCleanup(lambda: self.ended or MarneTest.tearDown(self))
+
+    ended = False  # MarneTest.tearDown has run
 
     def launch(self):
         self.proc = subprocess.Popen([BINARY] + self.args, env=self.env,
@@ -332,6 +338,7 @@ class MarneTest(unittest.TestCase):
                 serving.kill()
             serving.wait(timeout=10)
         self.close_display()
+        self.ended = True
 
     def close_display(self):
         if self.manager:
@@ -510,20 +517,31 @@ class MarneTest(unittest.TestCase):
         self.mouse(*self.pointer_to(wid, x, y))
         if self.display.pointer_offset is None:
             return
+        sx, sy = x, y
         if wid is not None:
             wx, wy = self.geometry(wid)[:2]
-            x, y = wx + x, wy + y
-        wanted = "x:%d y:%d screen:0 window:%s" % (x, y, wid) if wid is not None else "x:%d y:%d " % (x, y)
+            sx, sy = wx + x, wy + y
+        wanted = "x:%d y:%d screen:0 window:%s" % (sx, sy, wid) if wid is not None else "x:%d y:%d " % (sx, sy)
         seen = []
 
         def there():
-            seen[:] = [self.x("xdotool", "getmouselocation")]
-            return seen[0].startswith(wanted)
+            seen.append(self.x("xdotool", "getmouselocation"))
+            if seen[-1].startswith(wanted):
+                return True
+            # A compositor picks the window under its pointer as it moves: one
+            # mapped under a pointer that stays (or a motion it let go) is
+            # found once the hand moves on, a pixel off and back, now and then.
+            if len(seen) % 10 == 0:
+                self.mouse(*self.pointer_to(wid, x + 1, y))
+                self.mouse(*self.pointer_to(wid, x, y))
+            return False
 
         try:
             self.until(there, message="the pointer at %s" % wanted)
         except AssertionError:
-            self.fail("the pointer not at %s but %s" % (wanted, seen[0]))
+            under = re.search(r"window:(\d+)", seen[-1])
+            name = self.property(int(under.group(1)), "WM_NAME") if under else None
+            self.fail("the pointer not at %s but %s (%s)" % (wanted, seen[-1], name))
 
     def click(self, wid, x, y, button=1):
         self.move_pointer(wid, x, y)
