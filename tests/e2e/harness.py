@@ -521,7 +521,10 @@ class MarneTest(unittest.TestCase):
         if wid is not None:
             wx, wy = self.geometry(wid)[:2]
             sx, sy = wx + x, wy + y
-        wanted = "x:%d y:%d screen:0 window:%s" % (sx, sy, wid) if wid is not None else "x:%d y:%d " % (sx, sy)
+        # A menu holds the pointer while it is open: XWayland names no
+        # window under it then, and the menu still gets the click.
+        named = wid is not None and "Override Redirect State: no" in self.x("xwininfo", "-id", str(wid))
+        wanted = "x:%d y:%d screen:0 window:%s" % (sx, sy, wid) if named else "x:%d y:%d " % (sx, sy)
         seen = []
 
         def there():
