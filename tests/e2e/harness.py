@@ -514,9 +514,14 @@ class MarneTest(unittest.TestCase):
         wid is None), there once marne's display has it there: a compositor
         sends its pointer to a window only once it shows the window, as a
         person clicks what they see."""
-        self.mouse(*self.pointer_to(wid, x, y))
         if self.display.pointer_offset is None:
+            self.mouse(*self.pointer_to(wid, x, y))
             return
+        # Through a pixel beside: a pointer already there (the last test's,
+        # over a window just like this one) must move for the compositor to
+        # pick the window that is under it now.
+        self.mouse(*self.pointer_to(wid, x + 1, y))
+        self.mouse(*self.pointer_to(wid, x, y))
         sx, sy = x, y
         if wid is not None:
             wx, wy = self.geometry(wid)[:2]
