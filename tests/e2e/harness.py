@@ -7,7 +7,8 @@ and settings folder and removes them when it ends.
 MARNE_E2E_WM names the window manager started on the display before marne:
 empty for a bare X server, or one of WindowManager.COMMANDS; "running" for
 a compositor already running on DISPLAY (its XWayland), which the tests
-share and neither start nor end (tests/e2e/desktops). A manager runs
+share and neither start nor end (tests/e2e/desktops); the pointer is then
+the compositor's own, on the display MARNE_E2E_POINTER_DISPLAY names. A manager runs
 inside dbus-run-session, as on a desktop, and marne joins that session bus.
 Under a manager a window's position and size are its frame's (frame()),
 stacking is the X server's order of the frames, and measuring waits
@@ -31,6 +32,11 @@ TWIPS = 15  # twips per pixel
 STARTUP_TIMEOUT = 10.0  # seconds for a window manager to come up; a limit, not a measurement
 PASTE_GIVES_UP_WITHIN = 3.0  # seconds; a bound the program promises, not a measurement
 SILENT_OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "silent_clipboard_owner.py")
+# The X display a nested compositor's window is on. A person's pointer is the
+# compositor's, moved there; XWayland's XTEST pointer never reaches the
+# compositor, which then neither carries out a move a window asks of it nor
+# sends clicks where that pointer is not over one of XWayland's windows.
+POINTER_DISPLAY = os.environ.get("MARNE_E2E_POINTER_DISPLAY", "")
 
 
 def px(twips):
@@ -60,9 +66,15 @@ class Display:
         self.name = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
+        self.pointer_env = self.env
+        self.pointer_offset = None  # the pointer is this display's own
 
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True, timeout=30)
+
+    def mouse(self, *args):
+        """xdotool ARGS on the display whose pointer is the person's."""
+        subprocess.run(["xdotool", *args], env=self.pointer_env, check=True, capture_output=True, timeout=30)
 
     def close(self):
         self.proc.terminate()
@@ -128,6 +140,22 @@ class RunningDisplay(Display):
         self.env = dict(os.environ)
         # marne asks for xcb on DISPLAY; a Wayland socket would only tempt other tools.
         self.env.pop("WAYLAND_DISPLAY", None)
+        self.pointer_env = self.env
+        self.pointer_offset = None
+        if POINTER_DISPLAY:
+            self.pointer_env = dict(self.env, DISPLAY=POINTER_DISPLAY)
+            self.pointer_offset = self.compositor_window()
+
+    def compositor_window(self):
+        """Where on the pointer's display the compositor shows this display's
+        screen: the top-left of its window there as big as this screen (read
+        with xwininfo: python-xlib mixes up two servers' extension events)."""
+        size = re.search(r"Width: (\d+).*?Height: (\d+)", self.run("xwininfo", "-root").stdout, re.S).groups()
+        outer = subprocess.run(["xwininfo", "-root", "-children"], env=self.pointer_env, check=True,
+                               capture_output=True, text=True, timeout=30).stdout
+        for x, y in re.findall(r"\s%sx%s\+(-?\d+)\+(-?\d+)\s" % size, outer):
+            return int(x), int(y)
+        raise RuntimeError("no window of the compositor on %s" % POINTER_DISPLAY)
 
     def close(self):
         pass
@@ -265,6 +293,12 @@ class MarneTest(unittest.TestCase):
             raise
         self.env.update(self.environment)
         self.launch()
+        # A subclass's setUp that fails after this has no tearDown: marne
+        # and its display would outlive the test (and, on a compositor's
+        # display, stand in the next tests' way).
+        self.addCleanup(lambda: self.ended or MarneTest.tearDown(self))
+
+    ended = False  # MarneTest.tearDown has run
 
     def launch(self):
         self.proc = subprocess.Popen([BINARY] + self.args, env=self.env,
@@ -297,11 +331,17 @@ class MarneTest(unittest.TestCase):
         if self.pixels:
             self.pixels.close()
         self.end_program()
+        if self.wm == RUNNING:
+            # The display outlives the test: a button a failed test left
+            # down would hold the next test's pointer.
+            for button in ("1", "2", "3"):
+                self.mouse("mouseup", button)
         for serving in self.serving:
             if serving.poll() is None:
                 serving.kill()
             serving.wait(timeout=10)
         self.close_display()
+        self.ended = True
 
     def close_display(self):
         if self.manager:
@@ -463,20 +503,79 @@ class MarneTest(unittest.TestCase):
         order = self.stacking()
         return upper in order and lower in order and order.index(upper) > order.index(lower)
 
+    def pointer_to(self, wid, x, y):
+        """xdotool's words that put the pointer over pixel x, y of the window
+        (of the screen when wid is None)."""
+        offset = self.display.pointer_offset
+        if offset is None:
+            where = [] if wid is None else ["--window", str(wid)]
+            return ["mousemove", *where, str(x), str(y)]
+        if wid is not None:
+            wx, wy = self.geometry(wid)[:2]
+            x, y = wx + x, wy + y
+        return ["mousemove", str(offset[0] + x), str(offset[1] + y)]
+
+    def mouse(self, *args):
+        """xdotool ARGS, moving and pressing the pointer a person would."""
+        self.display.mouse(*args)
+
+    def move_pointer(self, wid, x, y):
+        """Puts the pointer over pixel x, y of the window (of the screen when
+        wid is None), there once marne's display has it there: a compositor
+        sends its pointer to a window only once it shows the window, as a
+        person clicks what they see."""
+        if self.display.pointer_offset is None:
+            self.mouse(*self.pointer_to(wid, x, y))
+            return
+        # Through a pixel beside: a pointer already there (the last test's,
+        # over a window just like this one) must move for the compositor to
+        # pick the window that is under it now.
+        self.mouse(*self.pointer_to(wid, x + 1, y))
+        self.mouse(*self.pointer_to(wid, x, y))
+        sx, sy = x, y
+        if wid is not None:
+            wx, wy = self.geometry(wid)[:2]
+            sx, sy = wx + x, wy + y
+        # A menu holds the pointer while it is open: XWayland names no
+        # window under it then, and the menu still gets the click.
+        named = wid is not None and "Override Redirect State: no" in self.x("xwininfo", "-id", str(wid))
+        wanted = "x:%d y:%d screen:0 window:%s" % (sx, sy, wid) if named else "x:%d y:%d " % (sx, sy)
+        seen = []
+
+        def there():
+            seen.append(self.x("xdotool", "getmouselocation"))
+            if seen[-1].startswith(wanted):
+                return True
+            # A compositor picks the window under its pointer as it moves: one
+            # mapped under a pointer that stays (or a motion it let go) is
+            # found once the hand moves on, a pixel off and back, now and then.
+            if len(seen) % 10 == 0:
+                self.mouse(*self.pointer_to(wid, x + 1, y))
+                self.mouse(*self.pointer_to(wid, x, y))
+            return False
+
+        try:
+            self.until(there, message="the pointer at %s" % wanted)
+        except AssertionError:
+            under = re.search(r"window:(\d+)", seen[-1])
+            name = self.property(int(under.group(1)), "WM_NAME") if under else None
+            self.fail("the pointer not at %s but %s (%s)" % (wanted, seen[-1], name))
+
     def click(self, wid, x, y, button=1):
-        self.x("xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", str(button))
+        self.move_pointer(wid, x, y)
+        self.mouse("click", str(button))
 
     def drag(self, wid, start, end, button=3):
         """Press over start, move in steps, release over end: pixels of the
         window, or of the screen when wid is None."""
-        where = [] if wid is None else ["--window", str(wid)]
-        self.x("xdotool", "mousemove", *where, str(start[0]), str(start[1]), "mousedown", str(button))
+        self.move_pointer(wid, *start)
+        self.mouse("mousedown", str(button))
         for i in range(1, 5):
             x = start[0] + (end[0] - start[0]) * i // 4
             y = start[1] + (end[1] - start[1]) * i // 4
-            self.x("xdotool", "mousemove", *where, str(x), str(y))
+            self.mouse(*self.pointer_to(wid, x, y))
             time.sleep(0.02)  # pacing for the pointer, not a measurement
-        self.x("xdotool", "mouseup", str(button))
+        self.mouse("mouseup", str(button))
 
     def answered(self, wid):
         """Returns once marne has handled every event the X server queued for

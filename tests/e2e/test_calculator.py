@@ -222,10 +222,11 @@ class Calculator(MarneTest):
     def test_a_key_typed_while_its_button_is_held_keeps_the_held_click(self):
         self.x("xdotool", "windowfocus", "--sync", str(self.calc))
         x, y = self.at(KEYS["5"])
-        self.x("xdotool", "mousemove", "--window", str(self.calc), str(x), str(y), "mousedown", "1")
+        self.move_pointer(self.calc, x, y)
+        self.mouse("mousedown", "1")
         self.keys("5")
         time.sleep(0.15)  # held past the moment a typed key shows its press
-        self.x("xdotool", "mouseup", "1")
+        self.mouse("mouseup", "1")
         self.assertEqual(self.copied(), "55.")
 
     def test_the_keypad_decimal_key_of_a_layout_with_a_comma_there(self):

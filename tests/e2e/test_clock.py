@@ -66,14 +66,27 @@ class ClockTest(MarneTest):
         told.sync()
         x0, y0, w, h = self.frame(strip)
         grab = (w // 2, h // 2)
-        self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
-        for i in range(1, 6):
-            self.x("xdotool", "mousemove", str(x0 + grab[0] + dx * i // 5), str(y0 + grab[1] + dy * i // 5))
+        end = (x0 + grab[0] + dx, y0 + grab[1] + dy)
+        self.move_pointer(strip, *grab)
+        self.mouse("mousedown", "1")
         try:
-            self.until(lambda: self.frame(strip)[:2] == (x0 + dx, y0 + dy), message="the strip to follow")
+            for i in range(1, 6):
+                self.mouse(*self.pointer_to(None, x0 + grab[0] + dx * i // 5, y0 + grab[1] + dy * i // 5))
+                time.sleep(0.02)  # pacing for the pointer, not a measurement
+
+            # A manager that takes the move over after the last step moves
+            # the strip at the next motion: the hand goes on moving, a pixel
+            # off and back, until the strip is where it was taken to.
+            def followed():
+                if self.frame(strip)[:2] == (x0 + dx, y0 + dy):
+                    return True
+                self.mouse(*self.pointer_to(None, end[0] + 1, end[1]))
+                self.mouse(*self.pointer_to(None, *end))
+                return False
+
+            self.until(followed, message="the strip to follow")
         finally:
-            # Never left down: the display may serve the next tests (a compositor's).
-            self.x("xdotool", "mouseup", "1")
+            self.mouse("mouseup", "1")
         # A manager's move tells the strip where it is when the move ends:
         # the strip has heard it once it answers a ping sent after, and Qt
         # has passed it on once a second ping is answered.
@@ -105,8 +118,10 @@ class Clock(ClockTest):
         return not self.visible(caption)
 
     def ctrl_right_click(self, wid, x, y):
-        self.x("xdotool", "mousemove", "--window", str(wid), str(x), str(y),
-               "keydown", "ctrl", "click", "3", "keyup", "ctrl")
+        self.move_pointer(wid, x, y)
+        self.x("xdotool", "keydown", "ctrl")
+        self.mouse("click", "3")
+        self.x("xdotool", "keyup", "ctrl")
 
     def test_clock_opens_at_the_default_place_and_quit_writes_all_nine_keys(self):
         start, strip, setup = self.open_clock()
@@ -149,6 +164,20 @@ class Clock(ClockTest):
         self.click(start, *CLOCK)
         again = self.find("Clock")
         self.assertEqual(self.frame(again)[:2], (x, y))
+
+    def test_the_strip_stays_where_it_was_dropped_when_the_pointer_goes_on(self):
+        # XWayland tells the release of a move the manager made only once
+        # the pointer is over one of marne's windows again, far from the strip.
+        start, strip, _ = self.open_clock()
+        x, y = self.drag_strip(strip, -200, 100)
+        sx, sy = self.geometry(start)[:2]
+        self.move_pointer(None, sx + TEXT1[0], sy + TEXT1[1])
+        self.answered(strip)
+        self.answered(strip)
+        self.assertEqual(self.frame(strip)[:2], (x, y))
+        self.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
     def test_a_pasted_line_of_a_megabyte_leaves_the_program_answering_and_a_logout_saves(self):
         start, strip, _ = self.open_clock()
@@ -355,7 +384,8 @@ class DeskClockHints(ClockTest):
         for n in workspaces:
             if managed and self.manager_supports("_NET_CURRENT_DESKTOP"):
                 self.x("xdotool", "set_desktop", str(n))
-                self.until(lambda: read_property(self.display, "_NET_CURRENT_DESKTOP") == str(n),
+                # mutter names the current workspace only once it has changed.
+                self.until(lambda: (read_property(self.display, "_NET_CURRENT_DESKTOP") or "0") == str(n),
                            message="workspace %d" % n)
             self.until(lambda: "IsViewable" in self.x("xwininfo", "-id", str(strip)),
                        message="the strip shown on workspace %d" % n)
@@ -404,18 +434,19 @@ class DeskClockHints(ClockTest):
         moved = lambda x, y: lambda: self.geometry(strip)[:2] == (x, y)
         grab = (w // 2, h // 2)
         # Four pixels, well within Qt's drag distance; the strip follows.
-        self.x("xdotool", "mousemove", "--window", str(strip), str(grab[0]), str(grab[1]), "mousedown", "1")
-        self.x("xdotool", "mousemove_relative", "--", "4", "0")
+        self.move_pointer(strip, *grab)
+        self.mouse("mousedown", "1")
+        self.mouse("mousemove_relative", "--", "4", "0")
         self.until(moved(x0 + 4, y0), message="the strip to follow")
-        self.x("xdotool", "mouseup", "1")
+        self.mouse("mouseup", "1")
         # A second drag at once (Qt counts its press as a double click): once
         # the strip follows it, the first release has been handled.
-        self.x("xdotool", "mousedown", "1")
-        self.x("xdotool", "mousemove_relative", "--", "30", "20")
+        self.mouse("mousedown", "1")
+        self.mouse("mousemove_relative", "--", "30", "20")
         self.until(moved(x0 + 34, y0 + 20), message="the strip to follow again")
         self.assertFalse(os.path.exists(ini), "a drag saved the settings")
         self.assertFalse(self.visible("Clock Setup"))
-        self.x("xdotool", "mouseup", "1")
+        self.mouse("mouseup", "1")
 
         # A click in one place opens the setup window, which saves.
         self.click(strip, *grab)

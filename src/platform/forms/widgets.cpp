@@ -374,6 +374,13 @@ void Surface::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void Surface::mouseReleaseEvent(QMouseEvent* e) {
+    // The release of the manager's move, told late (XWayland tells it once
+    // the pointer is back over one of our windows, anywhere): the window
+    // stays where the manager left it.
+    if (handedOver_ && e->button() == Qt::LeftButton) {
+        endHandOver();
+        return;
+    }
     EventPointer at(e->globalPosition().toPoint());
     const bool wasPressed = pressed_;
     pressed_ = false;

@@ -174,7 +174,8 @@ class Surface final : public QWidget {
     bool windowMoved_ = false;  // the window moved since the press
     bool lastWasClick_ = false; // the last release was a click, not a drag
     // The left drag was handed to the window manager, which keeps the
-    // release: the drag ends at the next mouse event with the button up.
+    // release: the drag ends at the next mouse event with the button up,
+    // or at the release when it is told late.
     bool handedOver_ = false;
     bool movesItself_ = false; // no manager's move for this drag
     void endHandOver();
