@@ -541,17 +541,28 @@ class MarneTest(unittest.TestCase):
         named = wid is not None and "Override Redirect State: no" in self.x("xwininfo", "-id", str(wid))
         wanted = "x:%d y:%d screen:0 window:%s" % (sx, sy, wid) if named else "x:%d y:%d " % (sx, sy)
         seen = []
+        aim = [x, y]
 
         def there():
             seen.append(self.x("xdotool", "getmouselocation"))
             if seen[-1].startswith(wanted):
                 return True
+            # sway rounds its pointer's place on the way to XWayland: a pixel
+            # short is made up by aiming that much further, as a hand would.
+            at = re.match(r"x:(-?\d+) y:(-?\d+) ", seen[-1])
+            if at:
+                dx, dy = sx - int(at.group(1)), sy - int(at.group(2))
+                if (dx, dy) != (0, 0) and abs(dx) <= 2 and abs(dy) <= 2:
+                    aim[0] += dx
+                    aim[1] += dy
+                    self.mouse(*self.pointer_to(wid, *aim))
+                    return False
             # A compositor picks the window under its pointer as it moves: one
             # mapped under a pointer that stays (or a motion it let go) is
             # found once the hand moves on, a pixel off and back, now and then.
             if len(seen) % 10 == 0:
-                self.mouse(*self.pointer_to(wid, x + 1, y))
-                self.mouse(*self.pointer_to(wid, x, y))
+                self.mouse(*self.pointer_to(wid, aim[0] + 1, aim[1]))
+                self.mouse(*self.pointer_to(wid, *aim))
             return False
 
         try:

@@ -60,8 +60,10 @@ class Calculator(MarneTest):
             cx, cy, cw, _ = self.frame(self.calc)
             self.assertEqual(cy, sy)
             self.assertAlmostEqual(cx, sx - cw / 2, delta=1)
-        self.click(self.start, *centre(TEXT1))
+        # Where every window is centred the calculator covers the text box,
+        # and without an above state there is nothing to keep.
         if self.honours_above():
+            self.click(self.start, *centre(TEXT1))
             self.assertTrue(self.above(self.calc, self.start), "calculator below the start window")
         self.assertEqual(self.copied(), "0.")
 

@@ -77,14 +77,19 @@ class ClockTest(MarneTest):
             # A manager that takes the move over after the last step moves
             # the strip at the next motion: the hand goes on moving, a pixel
             # off and back, until the strip is where it was taken to.
+            last = []
+
             def followed():
-                if self.frame(strip)[:2] == (x0 + dx, y0 + dy):
+                last[:] = self.frame(strip)[:2]
+                if tuple(last) == (x0 + dx, y0 + dy):
                     return True
                 self.mouse(*self.pointer_to(None, end[0] + 1, end[1]))
                 self.mouse(*self.pointer_to(None, *end))
                 return False
 
             self.until(followed, message="the strip to follow")
+        except AssertionError:
+            self.fail("the strip not moved from %s to %s but at %s" % ((x0, y0), (x0 + dx, y0 + dy), last))
         finally:
             self.mouse("mouseup", "1")
         # A manager's move tells the strip where it is when the move ends:
