@@ -47,6 +47,9 @@ def parse_ini(text):
     return entries
 
 
+DRAG_DISTANCE = 10  # Qt's default, in pixels at scale 1
+
+
 class ClockTest(MarneTest):
     def read_ini(self):
         with open(self.ini_path()) as f:
@@ -55,6 +58,19 @@ class ClockTest(MarneTest):
     def saved_position(self):
         values = {k: v for _, k, v in self.read_ini()}
         return int(values["Left"]), int(values["Top"])
+
+    def drag_lag(self):
+        """How far the strip may end up from where it was dragged to: sway
+        starts the move it is handed from where the pointer is then, not from
+        the press, and undoes the strip's own moves before it, so the strip
+        trails the pointer by what it moved before the drag distance."""
+        return 0 if self.places_as_asked() else DRAG_DISTANCE + 2
+
+    def near(self, at, wanted):
+        return abs(at[0] - wanted[0]) + abs(at[1] - wanted[1]) <= self.drag_lag()
+
+    def assertDroppedAt(self, at, wanted):
+        self.assertTrue(self.near(at, wanted), "the strip dropped at %s, not at %s" % (at, wanted))
 
     def drag_strip(self, strip, dx, dy):
         """Left-drags the strip by dx, dy pixels in five steps; returns the
@@ -70,6 +86,16 @@ class ClockTest(MarneTest):
         self.move_pointer(strip, *grab)
         self.mouse("mousedown", "1")
         try:
+            if self.drag_lag():
+                # A hand's first pixels, one at a time, as far as Qt's drag
+                # distance: the manager that takes the move over then starts
+                # it no further from the press than a hand would.
+                sx, sy = (dx > 0) - (dx < 0), (dy > 0) - (dy < 0)
+                for i in range(1, DRAG_DISTANCE + 2):
+                    px = sx * (i if not sy else i // 2)
+                    py = sy * (i if not sx else (i + 1) // 2)
+                    self.mouse(*self.pointer_to(None, x0 + grab[0] + px, y0 + grab[1] + py))
+                    time.sleep(0.02)  # pacing for the pointer, not a measurement
             for i in range(1, 6):
                 self.mouse(*self.pointer_to(None, x0 + grab[0] + dx * i // 5, y0 + grab[1] + dy * i // 5))
                 time.sleep(0.02)  # pacing for the pointer, not a measurement
@@ -81,7 +107,7 @@ class ClockTest(MarneTest):
 
             def followed():
                 last[:] = self.frame(strip)[:2]
-                if tuple(last) == (x0 + dx, y0 + dy):
+                if self.near(tuple(last), (x0 + dx, y0 + dy)):
                     return True
                 self.mouse(*self.pointer_to(None, end[0] + 1, end[1]))
                 self.mouse(*self.pointer_to(None, *end))
@@ -158,7 +184,7 @@ class Clock(ClockTest):
         start, strip, setup = self.open_clock()
         x0, y0, w, h = self.frame(strip)
         x, y = self.drag_strip(strip, -300, 200)
-        self.assertEqual((x, y), (x0 - 300, y0 + 200))
+        self.assertDroppedAt((x, y), (x0 - 300, y0 + 200))
 
         self.ctrl_right_click(strip, w // 2, h // 2)
         self.until(lambda: self.gone("Clock") and self.gone("Clock Setup"), message="both windows closed")
@@ -343,7 +369,7 @@ class StripMovedByTheManager(ClockTest):
         strip = self.find("Clock")
         x0, y0, w, h = self.frame(strip)
         x, y = self.drag_strip(strip, -300, 200)
-        self.assertEqual((x, y), (x0 - 300, y0 + 200))
+        self.assertDroppedAt((x, y), (x0 - 300, y0 + 200))
         asked = self.move_requests(strip)
         if self.manager_supports("_NET_WM_MOVERESIZE"):
             self.assertEqual(len(asked), 1, asked)
@@ -431,6 +457,8 @@ class DeskClockHints(ClockTest):
                          (before.st_ino, before.st_size, before.st_blocks, before.st_mtime_ns))
 
     def test_a_drag_shorter_than_the_drag_distance_opens_nothing(self):
+        if not self.places_as_asked():
+            self.skipTest("the manager undoes a window's own moves: the strip follows only the manager's move")
         strip = self.find("Clock")
         ini = self.ini_path()
         # Away from the top edge, where xfwm4 holds a window moved above 15 px.
