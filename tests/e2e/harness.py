@@ -391,6 +391,12 @@ class MarneTest(unittest.TestCase):
             time.sleep(0.05)
         self.fail("no window %r" % caption)
 
+    def focused(self):
+        """The window with the keyboard focus, or None while no window has
+        it (a compositor between two windows of its own choosing)."""
+        out = self.x("xdotool", "getwindowfocus", check=False)
+        return int(out) if out.isdigit() else None
+
     def visible(self, caption):
         """Whether a window titled caption is shown."""
         return bool(self.marne_windows(caption))

@@ -28,7 +28,7 @@ class PickerFromTheStartWindow(MarneTest):
         start = self.find("Marne Demo")
         self.click(start, *CALENDAR2)
         picker = self.find("December, 1899")
-        self.until(lambda: int(self.x("xdotool", "getwindowfocus")) == picker, message="focus on the picker")
+        self.until(lambda: self.focused() == picker, message="focus on the picker")
         self.keys("Next")
         self.assertEqual(self.find("January, 1900"), picker)
 
@@ -129,7 +129,7 @@ class Picker(MarneTest):
 
     def picker(self, caption="January, 1994"):
         wid = self.find(caption)
-        self.until(lambda: int(self.x("xdotool", "getwindowfocus")) == wid, message="focus on the picker")
+        self.until(lambda: self.focused() == wid, message="focus on the picker")
         return wid
 
 

@@ -25,19 +25,19 @@ class Focus(MarneTest):
         start = self.find("Marne Demo")
         self.click(start, *COMMAND3)
         calc = self.find(CALCULATOR)
-        self.until(lambda: self.x("xdotool", "getwindowfocus") == str(calc), message="the calculator's focus")
+        self.until(lambda: self.focused() == calc, message="the calculator's focus")
         self.click(start, *TEXT1_FREE)
-        self.until(lambda: self.x("xdotool", "getwindowfocus") == str(start), message="the start window's focus")
+        self.until(lambda: self.focused() == start, message="the start window's focus")
         self.keys("ctrl+a", "4", "5", "6")
         self.keys("ctrl+a", "ctrl+c")
         self.assertEqual(self.clipboard(), "456")
-        self.assertEqual(self.x("xdotool", "getwindowfocus"), str(start), "the focus went back")
+        self.assertEqual(self.focused(), start, "the focus went back")
 
     def test_clock_setup_opens_with_the_focus(self):
         start = self.find("Marne Demo")
         self.click(start, *CLOCK)
         setup = self.find("Clock Setup")
-        self.until(lambda: self.x("xdotool", "getwindowfocus") == str(setup), message="Clock Setup's focus")
+        self.until(lambda: self.focused() == setup, message="Clock Setup's focus")
 
 
 class PlacedAtScale(MarneTest):

@@ -47,7 +47,7 @@ class StartWindow(MarneTest):
             ax, ay, _, _ = self.frame(about)
             self.assertEqual((ax, ay), (px(200), px(200)))
         self.assertTrue(self.above(start, about), "start window not above About")
-        self.until(lambda: int(self.x("xdotool", "getwindowfocus")) == start, message="focus on the start window")
+        self.until(lambda: self.focused() == start, message="focus on the start window")
 
     def test_right_drag_from_the_text_box_into_itself_doubles_the_text(self):
         start = self.find("Marne Demo")
