@@ -33,23 +33,49 @@ bool isSelectionPaste(const QEvent& e) {
            QGuiApplication::clipboard()->supportsSelection();
 }
 
-void popUpEditMenu(QWidget* box, const QContextMenuEvent& e, const std::vector<EditAction>& rows) {
+void popUpEditMenu(QWidget* box, const QContextMenuEvent& e, const EditMenu& m) {
+    struct Row {
+        const char* caption; // none: a separator
+        const char* icon;    // a theme icon's name, also the action's object name
+        QKeySequence::StandardKey key;
+        bool enabled;
+        std::function<void()> run;
+    };
+    const std::optional<QString> text = m.paste;
+    const auto paste = m.pasteText;
+    const Row rows[] = {
+        {"&Undo", "edit-undo", QKeySequence::Undo, m.canUndo, m.undo},
+        {"&Redo", "edit-redo", QKeySequence::Redo, m.canRedo, m.redo},
+        {},
+        {"Cu&t", "edit-cut", QKeySequence::Cut, m.canCut, m.cut},
+        {"&Copy", "edit-copy", QKeySequence::Copy, m.canCopy, m.copy},
+        {"&Paste", "edit-paste", QKeySequence::Paste, text && !text->isEmpty(),
+         [paste, text] {
+             if (text)
+                 paste(*text);
+         }},
+        {"Delete", "edit-delete", QKeySequence::UnknownKey, m.canDelete, m.del},
+        {},
+        {"Select All", "select-all", QKeySequence::SelectAll, m.canSelectAll, m.selectAll},
+    };
     const bool showKeys = QGuiApplication::styleHints()->showShortcutsInContextMenus();
     auto* menu = new QMenu(box);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const EditAction& row : rows) {
-        if (row.caption.isEmpty()) {
+    for (const Row& row : rows) {
+        if (!row.caption) {
             menu->addSeparator();
             continue;
         }
-        QString caption = row.caption;
+        QString caption = QString::fromLatin1(row.caption);
         if (showKeys && row.key != QKeySequence::UnknownKey)
             caption += u'\t' + QKeySequence(row.key).toString(QKeySequence::NativeText);
         QAction* a = menu->addAction(caption);
-        a->setObjectName(row.icon);
-        if (QIcon::hasThemeIcon(row.icon))
-            a->setIcon(QIcon::fromTheme(row.icon));
+        const QString icon = QString::fromLatin1(row.icon);
+        a->setObjectName(icon);
+        if (QIcon::hasThemeIcon(icon))
+            a->setIcon(QIcon::fromTheme(icon));
         a->setEnabled(row.enabled);
+        // The box is the connection's context: no row runs once it is gone.
         QObject::connect(a, &QAction::triggered, box, row.run);
     }
     menu->popup(e.globalPos());
@@ -76,37 +102,28 @@ void pasteInto(QLineEdit& box, const QString& text) {
 
 namespace {
 
-// The menu Qt gives a line box, with text the clipboard gave as Paste.
-std::vector<EditAction> lineMenu(QLineEdit& box, const std::optional<QString>& text) {
+// A line box's edit menu, with text the clipboard gave as Paste.
+EditMenu lineMenu(QLineEdit& box, const std::optional<QString>& text) {
     const bool editable = !box.isReadOnly();
     const bool selected = box.hasSelectedText();
     const bool shown = box.echoMode() == QLineEdit::Normal;
-    QPointer<QLineEdit> alive(&box);
-    const auto on = [alive](auto f) {
-        return [alive, f] {
-            if (alive)
-                (alive->*f)();
-        };
-    };
-    return {
-        {"&Undo", "edit-undo", QKeySequence::Undo, editable && box.isUndoAvailable(),
-         on(&QLineEdit::undo)},
-        {"&Redo", "edit-redo", QKeySequence::Redo, editable && box.isRedoAvailable(),
-         on(&QLineEdit::redo)},
-        {},
-        {"Cu&t", "edit-cut", QKeySequence::Cut, editable && selected && shown, on(&QLineEdit::cut)},
-        {"&Copy", "edit-copy", QKeySequence::Copy, selected && shown, on(&QLineEdit::copy)},
-        {"&Paste", "edit-paste", QKeySequence::Paste, editable && text && !text->isEmpty(),
-         [alive, text] {
-             if (alive && text)
-                 pasteInto(*alive, *text);
-         }},
-        {"Delete", "edit-delete", QKeySequence::UnknownKey, editable && selected,
-         on(&QLineEdit::del)},
-        {},
-        {"Select All", "select-all", QKeySequence::SelectAll,
-         !box.text().isEmpty() && box.selectedText() != box.text(), on(&QLineEdit::selectAll)},
-    };
+    QLineEdit* b = &box;
+    EditMenu m;
+    m.canUndo = editable && box.isUndoAvailable();
+    m.canRedo = editable && box.isRedoAvailable();
+    m.canCut = editable && selected && shown;
+    m.canCopy = selected && shown;
+    m.canDelete = editable && selected;
+    m.canSelectAll = !box.text().isEmpty() && box.selectedText() != box.text();
+    m.paste = text;
+    m.undo = [b] { b->undo(); };
+    m.redo = [b] { b->redo(); };
+    m.cut = [b] { b->cut(); };
+    m.copy = [b] { b->copy(); };
+    m.del = [b] { b->del(); };
+    m.selectAll = [b] { b->selectAll(); };
+    m.pasteText = [b](const QString& t) { pasteInto(*b, t); };
+    return m;
 }
 
 class PasteGuard final : public QObject {

@@ -32,16 +32,22 @@ std::optional<QString> textToPaste(PasteFrom from = PasteFrom::Clipboard);
 // Whether a mouse event is the release of a middle click that pastes.
 bool isSelectionPaste(const QEvent& e);
 
-// One row of an edit menu; a row with no caption is a separator.
-struct EditAction {
-    QString caption;
-    QString icon; // a theme icon's name, also the action's object name
-    QKeySequence::StandardKey key = QKeySequence::UnknownKey;
-    bool enabled = false;
-    std::function<void()> run;
+// What a box's edit menu offers, and what its rows do. Paste is offered when
+// the clipboard gave text (nothing for a read-only box).
+struct EditMenu {
+    bool canUndo = false;
+    bool canRedo = false;
+    bool canCut = false;
+    bool canCopy = false;
+    bool canDelete = false;
+    bool canSelectAll = false;
+    std::optional<QString> paste;
+    std::function<void()> undo, redo, cut, copy, del, selectAll;
+    std::function<void(const QString&)> pasteText;
 };
-// Opens the menu where the event asks; it goes when it closes.
-void popUpEditMenu(QWidget* box, const QContextMenuEvent& e, const std::vector<EditAction>& rows);
+// Opens the menu Qt gives a text box where the event asks; it goes when it
+// closes, and with the box.
+void popUpEditMenu(QWidget* box, const QContextMenuEvent& e, const EditMenu& m);
 
 // A line box's paste keys, middle click and menu, done as above; false for
 // any other event.

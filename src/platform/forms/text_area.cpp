@@ -264,37 +264,23 @@ void TextArea::contextMenuEvent(QContextMenuEvent* e) {
     if (!alive)
         return;
     const bool selected = textCursor().hasSelection();
-    const auto on = [alive](auto f) {
-        return [alive, f] {
-            if (alive)
-                (alive->*f)();
-        };
-    };
     // The menu Qt gives a text box, the clipboard asked once as it opens.
-    popUpEditMenu(
-        this, *e,
-        {
-            {"&Undo", "edit-undo", QKeySequence::Undo, editable && document()->isUndoAvailable(),
-             on(&TextArea::undo)},
-            {"&Redo", "edit-redo", QKeySequence::Redo, editable && document()->isRedoAvailable(),
-             on(&TextArea::redo)},
-            {},
-            {"Cu&t", "edit-cut", QKeySequence::Cut, editable && selected, on(&TextArea::cut)},
-            {"&Copy", "edit-copy", QKeySequence::Copy, selected, on(&TextArea::copy)},
-            {"&Paste", "edit-paste", QKeySequence::Paste, editable && text && !text->isEmpty(),
-             [alive, text] {
-                 if (alive && text)
-                     alive->pasteText(*text);
-             }},
-            {"Delete", "edit-delete", QKeySequence::UnknownKey, editable && selected,
-             [alive] {
-                 if (alive)
-                     alive->textCursor().removeSelectedText();
-             }},
-            {},
-            {"Select All", "select-all", QKeySequence::SelectAll, !document()->isEmpty(),
-             on(&TextArea::selectAll)},
-        });
+    EditMenu m;
+    m.canUndo = editable && document()->isUndoAvailable();
+    m.canRedo = editable && document()->isRedoAvailable();
+    m.canCut = editable && selected;
+    m.canCopy = selected;
+    m.canDelete = editable && selected;
+    m.canSelectAll = !document()->isEmpty();
+    m.paste = text;
+    m.undo = [this] { undo(); };
+    m.redo = [this] { redo(); };
+    m.cut = [this] { cut(); };
+    m.copy = [this] { copy(); };
+    m.del = [this] { textCursor().removeSelectedText(); };
+    m.selectAll = [this] { selectAll(); };
+    m.pasteText = [this](const QString& t) { pasteText(t); };
+    popUpEditMenu(this, *e, m);
 }
 
 } // namespace forms::detail
