@@ -191,10 +191,12 @@ class Clock(ClockTest):
         self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
         self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
-        # Opened again, the clock comes back where it was left.
+        # Opened again, the clock comes back where it was left, where the
+        # manager maps windows where they ask to be (sway centres them).
         self.click(start, *CLOCK)
         again = self.find("Clock")
-        self.assertEqual(self.frame(again)[:2], (x, y))
+        if self.places_as_asked():
+            self.assertEqual(self.frame(again)[:2], (x, y))
 
     def test_the_strip_stays_where_it_was_dropped_when_the_pointer_goes_on(self):
         # XWayland tells the release of a move the manager made only once
@@ -383,6 +385,19 @@ class StripMovedByTheManager(ClockTest):
         self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
         self.assertEqual(self.saved_position(), (x * 15, y * 15))
         self.assertEqual(self.frame(strip)[:2], (x, y))
+
+    def test_a_second_drag_takes_the_strip_on_from_where_the_first_left_it(self):
+        # Grabbed at its middle each time: under a manager's least size
+        # (sway's) that is below the height the strip asked for.
+        strip = self.find("Clock")
+        x0, y0 = self.frame(strip)[:2]
+        x1, y1 = self.drag_strip(strip, -300, 200)
+        self.assertDroppedAt((x1, y1), (x0 - 300, y0 + 200))
+        x2, y2 = self.drag_strip(strip, 200, -100)
+        self.assertDroppedAt((x2, y2), (x1 + 200, y1 - 100))
+        self.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.saved_position(), (x2 * 15, y2 * 15))
 
 
 class DeskClockHints(ClockTest):
