@@ -502,6 +502,33 @@ class DeskClockHints(ClockTest):
         self.until(lambda: os.path.exists(ini), message="CLOCK.INI")
         self.assertEqual(self.saved_position(), ((x0 + 34) * 15, (y0 + 20) * 15))
 
+    def test_a_short_drag_the_manager_undoes_leaves_the_strip_saved_where_it_is(self):
+        if self.places_as_asked():
+            self.skipTest("the manager takes the strip's own moves: the test above")
+        strip = self.find("Clock")
+        x0, y0, w, h = self.frame(strip)
+        grab = (w // 2, h // 2)  # below the height the strip asked for, under sway
+        # Four pixels, well within Qt's drag distance: the strip's own moves,
+        # which sway does not carry out.
+        self.move_pointer(strip, *grab)
+        self.mouse("mousedown", "1")
+        for i in range(1, 5):
+            self.mouse(*self.pointer_to(None, x0 + grab[0] + i, y0 + grab[1]))
+            time.sleep(0.02)  # pacing for the pointer, not a measurement
+        self.mouse("mouseup", "1")
+        self.answered(strip)
+        self.answered(strip)
+        self.assertEqual(self.frame(strip)[:2], (x0, y0))
+        self.assertFalse(self.visible("Clock Setup"), "a drag opened the setup window")
+
+        # A click where the drag began opens the setup window, which saves
+        # where the strip is.
+        self.click(strip, *grab)
+        self.find("Clock Setup")
+        self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
+        self.assertEqual(self.saved_position(), (x0 * 15, y0 * 15))
+        self.assertEqual(self.frame(strip)[:2], (x0, y0))
+
 
 if __name__ == "__main__":
     unittest.main()
