@@ -28,6 +28,7 @@ DECORATION_TOP, DECORATION_SIDE = 32, 4
 
 class Focus(MarneTest):
     def manager_name(self):
+        """The name on the manager's check window: "wlroots wm" is sway's XWayland manager."""
         check = read_property(self.display, "_NET_SUPPORTING_WM_CHECK") or ""
         wid = re.search(r"0x[0-9a-f]+", check)
         return (self.property(int(wid.group(0), 16), "_NET_WM_NAME") or "").strip('"') if wid else ""
