@@ -191,10 +191,12 @@ class Clock(ClockTest):
         self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
         self.assertEqual(self.saved_position(), (x * 15, y * 15))
 
-        # Opened again, the clock comes back where it was left.
+        # Opened again, the clock comes back where it was left, where the
+        # manager maps windows where they ask to be (sway centres them).
         self.click(start, *CLOCK)
         again = self.find("Clock")
-        self.assertEqual(self.frame(again)[:2], (x, y))
+        if self.places_as_asked():
+            self.assertEqual(self.frame(again)[:2], (x, y))
 
     def test_the_strip_stays_where_it_was_dropped_when_the_pointer_goes_on(self):
         # XWayland tells the release of a move the manager made only once
@@ -384,6 +386,19 @@ class StripMovedByTheManager(ClockTest):
         self.assertEqual(self.saved_position(), (x * 15, y * 15))
         self.assertEqual(self.frame(strip)[:2], (x, y))
 
+    def test_a_second_drag_takes_the_strip_on_from_where_the_first_left_it(self):
+        # Grabbed at its middle each time: under a manager's least size
+        # (sway's) that is below the height the strip asked for.
+        strip = self.find("Clock")
+        x0, y0 = self.frame(strip)[:2]
+        x1, y1 = self.drag_strip(strip, -300, 200)
+        self.assertDroppedAt((x1, y1), (x0 - 300, y0 + 200))
+        x2, y2 = self.drag_strip(strip, 200, -100)
+        self.assertDroppedAt((x2, y2), (x1 + 200, y1 - 100))
+        self.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(self.saved_position(), (x2 * 15, y2 * 15))
+
 
 class DeskClockHints(ClockTest):
     """What the strip asks of a window manager, read back with xprop: listed in
@@ -486,6 +501,33 @@ class DeskClockHints(ClockTest):
         self.find("Clock Setup")
         self.until(lambda: os.path.exists(ini), message="CLOCK.INI")
         self.assertEqual(self.saved_position(), ((x0 + 34) * 15, (y0 + 20) * 15))
+
+    def test_a_short_drag_the_manager_undoes_leaves_the_strip_saved_where_it_is(self):
+        if self.places_as_asked():
+            self.skipTest("the manager takes the strip's own moves: the test above")
+        strip = self.find("Clock")
+        x0, y0, w, h = self.frame(strip)
+        grab = (w // 2, h // 2)  # below the height the strip asked for, under sway
+        # Four pixels, well within Qt's drag distance: the strip's own moves,
+        # which sway does not carry out.
+        self.move_pointer(strip, *grab)
+        self.mouse("mousedown", "1")
+        for i in range(1, 5):
+            self.mouse(*self.pointer_to(None, x0 + grab[0] + i, y0 + grab[1]))
+            time.sleep(0.02)  # pacing for the pointer, not a measurement
+        self.mouse("mouseup", "1")
+        self.answered(strip)
+        self.answered(strip)
+        self.assertEqual(self.frame(strip)[:2], (x0, y0))
+        self.assertFalse(self.visible("Clock Setup"), "a drag opened the setup window")
+
+        # A click where the drag began opens the setup window, which saves
+        # where the strip is.
+        self.click(strip, *grab)
+        self.find("Clock Setup")
+        self.until(lambda: os.path.exists(self.ini_path()), message="CLOCK.INI")
+        self.assertEqual(self.saved_position(), (x0 * 15, y0 * 15))
+        self.assertEqual(self.frame(strip)[:2], (x0, y0))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ scale factor too; a strip saved as a sliver at the screen's
 edge comes back where it can be seen."""
 
 import os
+import re
 import subprocess
 import time
 import unittest
@@ -20,13 +21,43 @@ TEXT1 = (2820, 360, 3795, 1995)
 TEXT1_FREE = (px(TEXT1[0] + TEXT1[2]) - 40, px(TEXT1[1]) + 40)
 
 
+# What a compositor draws round an XWayland window, unseen by X (sway's
+# title bar and border): a point that near a window may be on it.
+DECORATION_TOP, DECORATION_SIDE = 32, 4
+
+
 class Focus(MarneTest):
+    def manager_name(self):
+        """The name on the manager's check window: "wlroots wm" is sway's XWayland manager."""
+        check = read_property(self.display, "_NET_SUPPORTING_WM_CHECK") or ""
+        wid = re.search(r"0x[0-9a-f]+", check)
+        return (self.property(int(wid.group(0), 16), "_NET_WM_NAME") or "").strip('"') if wid else ""
+
+    def uncovered(self, wid, rect, preferred, over):
+        """A pixel of the window's rect (x, y, width, height) that the
+        window `over` leaves free, preferred where it does, as a person
+        clicks where they see the box."""
+        wx, wy = self.geometry(wid)[:2]
+        ox, oy, ow, oh = self.frame(over)
+        free = lambda x, y: not (ox - DECORATION_SIDE <= wx + x < ox + ow + DECORATION_SIDE
+                                 and oy - DECORATION_TOP <= wy + y < oy + oh + DECORATION_SIDE)
+        x0, y0, w, h = rect
+        points = [preferred] + [(x, y) for x in range(x0 + w - 4, x0 + 4, -4) for y in range(y0 + 4, y0 + h - 4, 4)]
+        for x, y in points:
+            if free(x, y):
+                return x, y
+        self.fail("the text box is all under the calculator at %s" % ((ox, oy, ow, oh),))
+
     def test_typing_goes_to_the_clicked_text_box_with_the_calculator_on_top(self):
         start = self.find("Marne Demo")
         self.click(start, *COMMAND3)
         calc = self.find(CALCULATOR)
         self.until(lambda: self.focused() == calc, message="the calculator's focus")
-        self.click(start, *TEXT1_FREE)
+        box = TEXT1_FREE
+        if not self.places_as_asked():
+            # sway centres the calculator over the start window's middle.
+            box = self.uncovered(start, tuple(px(v) for v in TEXT1), TEXT1_FREE, calc)
+        self.click(start, *box)
         self.until(lambda: self.focused() == start, message="the start window's focus")
         self.keys("ctrl+a", "4", "5", "6")
         self.keys("ctrl+a", "ctrl+c")
@@ -34,6 +65,10 @@ class Focus(MarneTest):
         self.assertEqual(self.focused(), start, "the focus went back")
 
     def test_clock_setup_opens_with_the_focus(self):
+        if self.manager_name() == "wlroots wm":
+            self.skipTest("sway gives the focus to the window it maps last, of the two the Clock button "
+                          "opens often the strip, and takes a request for the focus as urgency at most "
+                          "(focus_on_window_activation urgent)")
         start = self.find("Marne Demo")
         self.click(start, *CLOCK)
         setup = self.find("Clock Setup")

@@ -367,9 +367,12 @@ void Surface::mouseMoveEvent(QMouseEvent* e) {
         movesItself_ = true; // asked once a drag
     }
     EventPointer at(global);
+    const unsigned asked = static_cast<FormWindow*>(window())->movesAsked;
     form_.raiseMouseMove(buttonState(e->buttons()), shiftState(e->modifiers()),
                          float(toTwips(e->position().x())), float(toTwips(e->position().y())));
-    if (self && pressed_ && window()->pos() != pressWindowPos_)
+    if (self && pressed_ &&
+        (window()->pos() != pressWindowPos_ ||
+         static_cast<FormWindow*>(window())->movesAsked != asked))
         windowMoved_ = true;
 }
 

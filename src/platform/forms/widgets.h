@@ -109,6 +109,10 @@ class FormWindow final : public QWidget {
     // Where the engine last put the client (screen pixels): a frame learned
     // later moves a window still there, not one the user has moved since.
     std::optional<QPoint> placedAt;
+    // Moves the engine was asked for, carried out or not (placeFrame): a
+    // handler that moves its window follows the drag even where the manager
+    // takes no client moves and the window stays.
+    unsigned movesAsked = 0;
     // The frame in `extents` is a guess: the manager has not told it yet.
     bool frameGuessed = false;
     // How the window was placed while its frame was a guess: run again once
@@ -171,7 +175,7 @@ class Surface final : public QWidget {
     QPoint pressWindowPos_; // where the window was when the button went down
     bool pressed_ = false;
     bool afterDouble_ = false;  // this press is the second of a double click
-    bool windowMoved_ = false;  // the window moved since the press
+    bool windowMoved_ = false;  // the window moved, or was asked to, since the press
     bool lastWasClick_ = false; // the last release was a click, not a drag
     // The left drag was handed to the window manager, which keeps the
     // release: the drag ends at the next mouse event with the button up,

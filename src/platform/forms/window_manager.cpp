@@ -307,6 +307,14 @@ QMargins frameExtents(FormWindow& w) {
 }
 
 void placeFrame(FormWindow& w, QPoint frameTopLeft) {
+    // Asked to move a mapped window, a manager that takes no client moves
+    // centres it, unasked, and tells Qt nothing when that changes nothing.
+    // Qt would keep the asked place, and the fixed size it clamps the asked
+    // geometry to, even where the manager imposed a larger one: the window
+    // stays where it is instead.
+    ++w.movesAsked;
+    if (w.testAttribute(Qt::WA_Mapped) && !managerTakesMoves())
+        return;
     const QMargins m = frameExtents(w);
     const QPoint client = frameTopLeft + QPoint(m.left(), m.top());
     // The client's own geometry: Qt then asks for static gravity, which every
