@@ -18,6 +18,7 @@
 #include "runtime/session_bus.h"
 #include "screenshots.h"
 
+#include <QAccessible>
 #include <QApplication>
 
 #include <cerrno>
@@ -135,6 +136,10 @@ int main(int argc, char** argv) {
     forms::FontSetUp fonts;
     QApplication app(qtArgc, o.qtArgs.data());
     display::watchConnection();
+    // Qt's accessibility bridge asks the session bus two questions on its first
+    // use, the window waiting for each answer: asked now, they are answered
+    // while the font configuration is still being read.
+    QAccessible::isActive();
     fonts.wait();
     struct Unwatch {
         ~Unwatch() { display::unwatch(); }
