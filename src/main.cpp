@@ -118,9 +118,6 @@ int main(int argc, char** argv) {
         cli::say(*shortage);
         return exit_status::Refused;
     }
-    // A bus that never answers would keep the windows from showing.
-    for (const std::string& line : sys::setSilentBusesAside())
-        cli::say(line);
     // Before the first thread starts: every thread inherits the blocked signals.
     if (!o.screenshot)
         sys::blockEndSignals();
@@ -132,8 +129,14 @@ int main(int argc, char** argv) {
     int qtArgc = int(o.qtArgs.size()) - 1;
     qt_messages::install();
     display::watchConnecting(qtArgc, o.qtArgs.data());
-    // The font configuration is read while Qt connects, not after.
+    // The font configuration is read while the buses are asked and Qt
+    // connects, not after.
     forms::FontSetUp fonts;
+    // A bus that never answers would keep the windows from showing. Its
+    // address is changed only once the font thread no longer reads the
+    // environment.
+    for (const std::string& line : sys::setSilentBusesAside(sys::BusBound, [&] { fonts.wait(); }))
+        cli::say(line);
     QApplication app(qtArgc, o.qtArgs.data());
     display::watchConnection();
     // Qt's accessibility bridge asks the session bus two questions on its first
