@@ -29,6 +29,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -139,11 +140,6 @@ int main(int argc, char** argv) {
         cli::say(line);
     QApplication app(qtArgc, o.qtArgs.data());
     display::watchConnection();
-    // Qt's accessibility bridge asks the session bus two questions on its first
-    // use, the window waiting for each answer: asked now, they are answered
-    // while the font configuration is still being read.
-    QAccessible::isActive();
-    fonts.wait();
     struct Unwatch {
         ~Unwatch() { display::unwatch(); }
     } unwatch;
@@ -153,22 +149,31 @@ int main(int argc, char** argv) {
     // What Qt did not take is no option of Qt's either.
     if (qtArgc > 1)
         return cli::wrongCommandLine({"unknown option '" + messages::printable(o.qtArgs[1]) + "'"});
+    // A logout, kill, Ctrl+C or Ctrl+\ ends the program as closing its windows
+    // would: every window unloads through its handlers, the picker cancels.
+    // Its thread starts before Qt's D-Bus thread: where none can, Qt would
+    // wait for its own for ever.
+    std::optional<sys::EndSignals> endSignals;
+    if (!o.screenshot) {
+        endSignals.emplace(sys::EndSignals::Plan{.askToEnd = forms::terminateSoon,
+                                                 .exitStatus = o.pickDate ? exit_status::Cancelled
+                                                                          : exit_status::Success});
+        if (const int error = endSignals->startError()) {
+            cli::say(std::string("cannot start a thread: ") + std::strerror(error));
+            return exit_status::Refused;
+        }
+        // Qt's accessibility bridge asks the session bus two questions on its
+        // first use, the window waiting for each answer: asked now, they are
+        // answered while the font configuration is still being read.
+        QAccessible::isActive();
+    }
+    fonts.wait();
     forms::followDesktopLook();
     forms::initialise();
     registerWindows();
 
     if (o.screenshot)
         return screenshots(o.screenshotDir);
-    // A logout, kill, Ctrl+C or Ctrl+\ ends the program as closing its windows
-    // would: every window unloads through its handlers, the picker cancels.
-    sys::EndSignals endSignals(
-        {.askToEnd = forms::terminateSoon,
-         .exitStatus = o.pickDate ? exit_status::Cancelled : exit_status::Success});
-    if (const int error = endSignals.startError()) {
-        cli::say(std::string("cannot start a thread: ") + std::strerror(error));
-        forms::shutdown();
-        return exit_status::Refused;
-    }
     if (o.pickDate)
         return pickDate(o);
 
