@@ -18,6 +18,7 @@
 #include "runtime/session_bus.h"
 #include "screenshots.h"
 
+#include <QAccessible>
 #include <QApplication>
 
 #include <cerrno>
@@ -28,6 +29,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -117,9 +119,6 @@ int main(int argc, char** argv) {
         cli::say(*shortage);
         return exit_status::Refused;
     }
-    // A bus that never answers would keep the windows from showing.
-    for (const std::string& line : sys::setSilentBusesAside())
-        cli::say(line);
     // Before the first thread starts: every thread inherits the blocked signals.
     if (!o.screenshot)
         sys::blockEndSignals();
@@ -131,11 +130,16 @@ int main(int argc, char** argv) {
     int qtArgc = int(o.qtArgs.size()) - 1;
     qt_messages::install();
     display::watchConnecting(qtArgc, o.qtArgs.data());
-    // The font configuration is read while Qt connects, not after.
+    // The font configuration is read while the buses are asked and Qt
+    // connects, not after.
     forms::FontSetUp fonts;
+    // A bus that never answers would keep the windows from showing. Its
+    // address is changed only once the font thread no longer reads the
+    // environment.
+    for (const std::string& line : sys::setSilentBusesAside(sys::BusBound, [&] { fonts.wait(); }))
+        cli::say(line);
     QApplication app(qtArgc, o.qtArgs.data());
     display::watchConnection();
-    fonts.wait();
     struct Unwatch {
         ~Unwatch() { display::unwatch(); }
     } unwatch;
@@ -145,22 +149,31 @@ int main(int argc, char** argv) {
     // What Qt did not take is no option of Qt's either.
     if (qtArgc > 1)
         return cli::wrongCommandLine({"unknown option '" + messages::printable(o.qtArgs[1]) + "'"});
+    // A logout, kill, Ctrl+C or Ctrl+\ ends the program as closing its windows
+    // would: every window unloads through its handlers, the picker cancels.
+    // Its thread starts before Qt's D-Bus thread: where none can, Qt would
+    // wait for its own for ever.
+    std::optional<sys::EndSignals> endSignals;
+    if (!o.screenshot) {
+        endSignals.emplace(sys::EndSignals::Plan{.askToEnd = forms::terminateSoon,
+                                                 .exitStatus = o.pickDate ? exit_status::Cancelled
+                                                                          : exit_status::Success});
+        if (const int error = endSignals->startError()) {
+            cli::say(std::string("cannot start a thread: ") + std::strerror(error));
+            return exit_status::Refused;
+        }
+        // Qt's accessibility bridge asks the session bus two questions on its
+        // first use, the window waiting for each answer: asked now, they are
+        // answered while the font configuration is still being read.
+        QAccessible::isActive();
+    }
+    fonts.wait();
     forms::followDesktopLook();
     forms::initialise();
     registerWindows();
 
     if (o.screenshot)
         return screenshots(o.screenshotDir);
-    // A logout, kill, Ctrl+C or Ctrl+\ ends the program as closing its windows
-    // would: every window unloads through its handlers, the picker cancels.
-    sys::EndSignals endSignals(
-        {.askToEnd = forms::terminateSoon,
-         .exitStatus = o.pickDate ? exit_status::Cancelled : exit_status::Success});
-    if (const int error = endSignals.startError()) {
-        cli::say(std::string("cannot start a thread: ") + std::strerror(error));
-        forms::shutdown();
-        return exit_status::Refused;
-    }
     if (o.pickDate)
         return pickDate(o);
 

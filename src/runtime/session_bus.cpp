@@ -132,7 +132,8 @@ Bus askBus(const std::string& address, std::chrono::milliseconds bound) {
     return Bus::Unreachable;
 }
 
-std::vector<std::string> setSilentBusesAside(std::chrono::milliseconds bound) {
+std::vector<std::string> setSilentBusesAside(std::chrono::milliseconds bound,
+                                             const std::function<void()>& beforeChange) {
     std::vector<std::string> told;
     for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"}) {
         const char* address = std::getenv(name);
@@ -141,6 +142,8 @@ std::vector<std::string> setSilentBusesAside(std::chrono::milliseconds bound) {
         told.push_back(std::string(name[0] == 'D' ? "the session bus" : "the accessibility bus") +
                        " '" + messages::printable(address) +
                        "' does not answer: going on without it");
+        if (told.size() == 1 && beforeChange)
+            beforeChange();
         // Not a socket: refused at once.
         setenv(name, "unix:path=/dev/null", 1);
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ inline constexpr std::chrono::milliseconds BusBound{1500};
 // DBUS_SESSION_BUS_ADDRESS and AT_SPI_BUS_ADDRESS, each asked; one that is
 // silent is replaced by an address that refuses at once, so that the windows
 // show without it. Returns the lines to tell, one for each bus set aside.
-std::vector<std::string> setSilentBusesAside(std::chrono::milliseconds bound = BusBound);
+// beforeChange runs once before the first change: where another thread may be
+// reading the environment meanwhile, it waits for that thread to finish.
+std::vector<std::string> setSilentBusesAside(std::chrono::milliseconds bound = BusBound,
+                                             const std::function<void()>& beforeChange = {});
 
 } // namespace sys

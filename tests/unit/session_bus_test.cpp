@@ -107,7 +107,14 @@ TEST(SessionBus, ASilentBusIsSetAsideAndTold) {
     const std::string kept = before ? before : "";
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
     ::unsetenv("AT_SPI_BUS_ADDRESS");
-    const std::vector<std::string> told = sys::setSilentBusesAside(50ms);
+    // Another thread may be reading the environment: it is told to finish
+    // first, once, and before anything is set.
+    int finished = 0;
+    std::string seenThen;
+    const std::vector<std::string> told = sys::setSilentBusesAside(50ms, [&] {
+        ++finished;
+        seenThen = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    });
     const std::string now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (before)
         ::setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
@@ -117,6 +124,29 @@ TEST(SessionBus, ASilentBusIsSetAsideAndTold) {
     EXPECT_EQ(told[0],
               "the session bus 'unix:path=" + path + "' does not answer: going on without it");
     EXPECT_EQ(sys::askBus(now, 30s), Bus::Unreachable) << now;
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(seenThen, "unix:path=" + path);
+}
+
+TEST(SessionBus, BusesThatAnswerChangeNothingAndWaitForNothing) {
+    testsupport::ScratchFolder dir("bus");
+    const std::string path = dir.path().string() + "/answering";
+    Listener answering(path, false, true);
+    const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string kept = before ? before : "";
+    const std::string address = "unix:path=" + path;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    int finished = 0;
+    const std::vector<std::string> told = sys::setSilentBusesAside(5s, [&] { ++finished; });
+    const std::string now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (before)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(now, address);
+    EXPECT_EQ(finished, 0);
 }
 
 } // namespace
