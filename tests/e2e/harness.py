@@ -495,6 +495,19 @@ class MarneTest(unittest.TestCase):
                 return wid
             wid = parent
 
+    def manager_name(self):
+        """The manager's name as its check window tells it, or None."""
+        check = re.search(r"0x[0-9a-f]+", read_property(self.display, "_NET_SUPPORTING_WM_CHECK") or "")
+        name = read_property(self.display, "_NET_WM_NAME", int(check.group(0), 16)) if check else None
+        return name.strip('"') if name else None
+
+    def weston(self):
+        """Whether the manager is weston's: it drops where a window asked to
+        be once the window has configured itself before mapping (Qt always
+        does), and puts it at the top-left; and it gives the focus only to a
+        window clicked, setting it back when a client moves it."""
+        return self.manager_name() == "Weston WM"
+
     def places_as_asked(self):
         """Whether windows go where they ask to be: bare, or under a manager
         that takes a client's moves (_NET_MOVERESIZE_WINDOW). sway's XWayland
