@@ -36,8 +36,8 @@ run: configure
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
-# The placing, stacking, focus and strip tests under nested mutter, kwin and
-# sway (XWayland), one table of which started and what passed. Not in CI.
+# The placing, stacking, focus and strip tests under nested mutter, kwin, sway and
+# weston (XWayland), one table of which started and what passed. Not in CI.
 test-desktops: build
 	@scripts/install-deps --desktops
 	@tests/e2e/desktops --build $(BUILD)

@@ -20,6 +20,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -159,6 +160,30 @@ class RunningDisplay(Display):
 
     def close(self):
         pass
+
+    def screen_image(self):
+        """The compositor's screen as a person sees it: a function of x, y
+        (pixels of this display) giving (r, g, b). Read with xwd: python-xlib
+        cannot hold connections to two servers."""
+        data = subprocess.run(["xwd", "-root", "-silent"], env=self.pointer_env, check=True,
+                              capture_output=True, timeout=30).stdout
+        fields = struct.unpack(">25I", data[:100])
+        header, order, bits, line, masks, colours = fields[0], fields[7], fields[11], fields[12], fields[14:17], fields[19]
+        pixels = data[header + colours * 12:]
+        step = bits // 8
+        byteorder = "big" if order else "little"
+        ox, oy = self.pointer_offset
+
+        def at(x, y):
+            i = (oy + y) * line + (ox + x) * step
+            return channels(int.from_bytes(pixels[i:i + step], byteorder), masks)
+
+        return at
+
+
+def channels(value, masks):
+    """(r, g, b) of a pixel value by its visual's red, green and blue masks."""
+    return tuple((value & m) >> ((m & -m).bit_length() - 1) for m in masks)
 
 
 class WindowManager:
@@ -356,6 +381,13 @@ class MarneTest(unittest.TestCase):
     def pixel(self, wid, x, y):
         """(r, g, b) of the window's pixel at x, y, read back from the X
         server; None while the window cannot be read."""
+        at = self.image(wid, x, y, 1, 1)
+        return at(0, 0) if at else None
+
+    def image(self, wid, x, y, width, height):
+        """The window's pixels in the rectangle, read back from the X server:
+        a function of x, y (pixels of the rectangle) giving (r, g, b); None
+        while the window cannot be read."""
         from Xlib import X, error
         import Xlib.display
         if self.pixels is None:
@@ -363,18 +395,22 @@ class MarneTest(unittest.TestCase):
         try:
             window = self.pixels.create_resource_object("window", wid)
             visual_id = window.get_attributes().visual
-            raw = window.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+            image = window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
         except error.XError:
             return None
+        info = self.pixels.display.info
         screen = self.pixels.screen()
         visual = next(v for d in screen.allowed_depths for v in d.visuals if v.visual_id == visual_id)
-        order = "little" if self.pixels.display.info.image_byte_order == X.LSBFirst else "big"
-        value = int.from_bytes(raw[:4], order)
+        step = next(f.bits_per_pixel for f in info.pixmap_formats if f.depth == image.depth) // 8
+        line = len(image.data) // height
+        order = "little" if info.image_byte_order == X.LSBFirst else "big"
+        masks = (visual.red_mask, visual.green_mask, visual.blue_mask)
 
-        def channel(mask):
-            return (value & mask) >> ((mask & -mask).bit_length() - 1)
+        def at(px, py):
+            i = py * line + px * step
+            return channels(int.from_bytes(image.data[i:i + step], order), masks)
 
-        return channel(visual.red_mask), channel(visual.green_mask), channel(visual.blue_mask)
+        return at
 
     def x(self, *args, check=True):
         return self.display.run(*args, check=check).stdout.strip()
@@ -459,6 +495,19 @@ class MarneTest(unittest.TestCase):
                 return wid
             wid = parent
 
+    def manager_name(self):
+        """The manager's name as its check window tells it, or None."""
+        check = re.search(r"0x[0-9a-f]+", read_property(self.display, "_NET_SUPPORTING_WM_CHECK") or "")
+        name = read_property(self.display, "_NET_WM_NAME", int(check.group(0), 16)) if check else None
+        return name.strip('"') if name else None
+
+    def weston(self):
+        """Whether the manager is weston's: it drops where a window asked to
+        be once the window has configured itself before mapping (Qt always
+        does), and puts it at the top-left; and it gives the focus only to a
+        window clicked, setting it back when a client moves it."""
+        return self.manager_name() == "Weston WM"
+
     def places_as_asked(self):
         """Whether windows go where they ask to be: bare, or under a manager
         that takes a client's moves (_NET_MOVERESIZE_WINDOW). sway's XWayland
@@ -527,17 +576,20 @@ class MarneTest(unittest.TestCase):
 
     def move_pointer(self, wid, x, y):
         """Puts the pointer over pixel x, y of the window (of the screen when
-        wid is None), there once marne's display has it there: a compositor
-        sends its pointer to a window only once it shows the window, as a
-        person clicks what they see."""
+        wid is None), there once marne's display has it there. On a
+        compositor it first waits, as a person does, until the window is
+        shown as drawn."""
         if self.display.pointer_offset is None:
             self.mouse(*self.pointer_to(wid, x, y))
             return
-        # Through a pixel beside: a pointer already there (the last test's,
+        if wid is not None:
+            self.until_shown(wid)
+        # From beside the window: a pointer already there (the last test's,
         # over a window just like this one) must move for the compositor to
-        # pick the window that is under it now.
-        self.mouse(*self.pointer_to(wid, x + 1, y))
-        self.mouse(*self.pointer_to(wid, x, y))
+        # pick the window that is under it now, and a fresh mutter passes on
+        # where its pointer comes into a window but none of its moves inside
+        # until the first click.
+        self.come_in(wid, x, y)
         sx, sy = x, y
         if wid is not None:
             wx, wy = self.geometry(wid)[:2]
@@ -559,16 +611,18 @@ class MarneTest(unittest.TestCase):
             if at:
                 dx, dy = sx - int(at.group(1)), sy - int(at.group(2))
                 if (dx, dy) != (0, 0) and abs(dx) <= 2 and abs(dy) <= 2:
-                    aim[0] += dx
-                    aim[1] += dy
+                    # Within two pixels of the target: a move the compositor
+                    # let go must not lead the aim astray.
+                    aim[0] = max(x - 2, min(x + 2, aim[0] + dx))
+                    aim[1] = max(y - 2, min(y + 2, aim[1] + dy))
                     self.mouse(*self.pointer_to(wid, *aim))
-                    return False
+                    if len(seen) % 10:
+                        return False
             # A compositor picks the window under its pointer as it moves: one
             # mapped under a pointer that stays (or a motion it let go) is
-            # found once the hand moves on, a pixel off and back, now and then.
+            # found once the hand comes in again, now and then.
             if len(seen) % 10 == 0:
-                self.mouse(*self.pointer_to(wid, aim[0] + 1, aim[1]))
-                self.mouse(*self.pointer_to(wid, *aim))
+                self.come_in(wid, *aim)
             return False
 
         try:
@@ -577,6 +631,67 @@ class MarneTest(unittest.TestCase):
             under = re.search(r"window:(\d+)", seen[-1])
             name = self.property(int(under.group(1)), "WM_NAME") if under else None
             self.fail("the pointer not at %s but %s (%s)" % (wanted, seen[-1], name))
+
+    def come_in(self, wid, x, y):
+        """Moves the pointer to pixel x, y of the window from beside it (a
+        pixel beside on the screen when wid is None)."""
+        if wid is None:
+            self.mouse(*self.pointer_to(None, x + 1, y))
+        else:
+            wx, _, width, _ = self.geometry(wid)
+            self.mouse(*self.pointer_to(wid, -60 if wx >= 60 else width + 60, y))
+            time.sleep(0.05)  # pacing for the pointer, as a hand moves
+        self.mouse(*self.pointer_to(wid, x, y))
+
+    def until_shown(self, wid):
+        """Waits until the compositor's screen shows the window as marne drew
+        it, twice in a row: mutter zooms a window in as it maps it, for a
+        quarter of a second, and sends a click meanwhile to whatever is under
+        the zoomed picture (XWayland names the window under its pointer from
+        the first). A fading window at the same place matches only once."""
+        streak = []
+
+        def steady():
+            streak.append(self.shown_as_drawn(wid))
+            return streak[-2:] == [True, True]
+
+        self.until(steady, timeout=10, message="the compositor to show window %d as drawn" % wid)
+
+    def shown_as_drawn(self, wid):
+        """Whether the compositor's screen has the window's own pixels wherever
+        no window of marne's above covers it, nor its shadow, but by the
+        pointer (some compositors draw theirs in). Sampled; a caret blinking,
+        or a repaint the compositor shows a frame late, may differ."""
+        try:
+            x, y, width, height = self.geometry(wid)
+        except subprocess.CalledProcessError:
+            return True  # gone: the caller's own check says so
+        at = self.image(wid, 0, 0, width, height) if width and height else None
+        if at is None:
+            return True
+        screen = self.pixels.screen()
+        left, top = max(x, 0), max(y, 0)
+        right, bottom = min(x + width, screen.width_in_pixels), min(y + height, screen.height_in_pixels)
+        order = self.stacking()
+        above = order[order.index(wid) + 1:] if wid in order else []
+        shadow = 40  # pixels round a frame, mutter's at most
+        covers = [(cx - shadow, cy - shadow, cw + 2 * shadow, ch + 2 * shadow)
+                  for cx, cy, cw, ch in (self.geometry(self.top_level(w)) for w in above)]
+        out = subprocess.run(["xdotool", "getmouselocation"], env=self.display.pointer_env, check=True,
+                             capture_output=True, text=True, timeout=30).stdout
+        at_x, at_y = (int(v) for v in re.match(r"x:(-?\d+) y:(-?\d+)", out).groups())
+        hand_x, hand_y = at_x - self.display.pointer_offset[0], at_y - self.display.pointer_offset[1]
+        seen = self.display.screen_image()
+        same = total = 0
+        for py in range(top, bottom, 5):
+            for px in range(left, right, 5):
+                if -32 <= px - hand_x < 64 and -32 <= py - hand_y < 64:
+                    continue
+                if any(cx <= px < cx + cw and cy <= py < cy + ch for cx, cy, cw, ch in covers):
+                    continue
+                total += 1
+                same += at(px - x, py - y) == seen(px, py)
+        return total < 50 or same >= 0.98 * total
 
     def click(self, wid, x, y, button=1):
         self.move_pointer(wid, x, y)
@@ -644,8 +759,20 @@ class MarneTest(unittest.TestCase):
         self.serving.append(serving)
         serving.stdin.write(text)
         serving.stdin.close()
-        self.until(lambda: self.display.run("xclip", "-o", "-selection", selection,
-                                            check=False).stdout == text, message="xclip to own the clipboard")
+
+        def owned():
+            # xclip serves one reader at a time and drops a request that
+            # comes while it hands a large text over in chunks: to mutter,
+            # say, which reads every new clipboard to keep it. A read that
+            # gets no answer is given up and asked again.
+            try:
+                read = subprocess.run(["xclip", "-o", "-selection", selection], env=self.display.env,
+                                      capture_output=True, text=True, timeout=2)
+            except subprocess.TimeoutExpired:
+                return False
+            return read.stdout == text
+
+        self.until(owned, timeout=15, message="xclip to own the clipboard")
         return serving
 
     def assert_paste_gives_up(self, paste_then_copy, selection="CLIPBOARD"):

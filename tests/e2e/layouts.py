@@ -35,6 +35,11 @@ def captioned(window, caption):
     return _place(window, c)
 
 
+def client_width(window):
+    """The window's client width in the layout, twips."""
+    return _windows()[window]["width"]
+
+
 def client_height(window):
     """The window's client height in the layout, twips."""
     return _windows()[window]["height"]

@@ -41,8 +41,9 @@ class StartWindow(MarneTest):
         start = self.find("Marne Demo")
         about = self.find("About")
         x, y, w, h = self.frame(start)
-        self.assertAlmostEqual(x, (1280 - w) / 2, delta=1)
-        self.assertAlmostEqual(y, (1024 - h) / 2, delta=1)
+        if not self.weston():  # it puts the window at the top-left
+            self.assertAlmostEqual(x, (1280 - w) / 2, delta=1)
+            self.assertAlmostEqual(y, (1024 - h) / 2, delta=1)
         if self.places_as_asked():
             ax, ay, _, _ = self.frame(about)
             self.assertEqual((ax, ay), (px(200), px(200)))
@@ -70,6 +71,9 @@ class StartWindow(MarneTest):
                     self.relaunch()
                 start = self.find("Marne Demo")
                 about = self.find("About")
+                if self.weston():
+                    self.skipTest("weston gives the focus only to a window clicked, and About lies "
+                                  "under the start window at the top-left")
                 self.x("xdotool", "windowactivate", "--sync", str(about), check=False)
                 self.x("xdotool", "windowfocus", "--sync", str(about))
                 self.keys(key)
