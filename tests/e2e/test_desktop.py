@@ -39,6 +39,40 @@ class Focus(MarneTest):
         setup = self.find("Clock Setup")
         self.until(lambda: self.focused() == setup, message="Clock Setup's focus")
 
+    def test_the_clock_button_asks_for_the_setup_window_once_the_strip_has_the_focus(self):
+        # The strip is brought forward, then the setup window: two requests
+        # for the focus in flight at once race at the manager (xfwm4 under
+        # load kept the keyboard on the strip while naming the setup active).
+        # Each request names the window that has the focus as it is sent:
+        # the setup's must name the strip, the manager's answer to the first.
+        if not self.manager_supports("_NET_ACTIVE_WINDOW"):
+            self.skipTest("no manager to ask")
+        from Xlib import X
+        import Xlib.display
+        conn = Xlib.display.Display(self.display.name)
+        try:
+            # Requests to the manager go to the root, for StructureNotify too.
+            conn.screen().root.change_attributes(event_mask=X.StructureNotifyMask)
+            conn.sync()
+            active = conn.intern_atom("_NET_ACTIVE_WINDOW")
+            start = self.find("Marne Demo")
+            self.click(start, *CLOCK)
+            strip, setup = self.find("Clock"), self.find("Clock Setup")
+            self.until(lambda: self.focused() == setup, message="Clock Setup's focus")
+            self.answered(strip)  # every request marne had to make is made
+            conn.sync()
+            asked = []  # (window, the window named as having the focus)
+            while conn.pending_events():
+                e = conn.next_event()
+                if e.type == X.ClientMessage and e.client_type == active:
+                    asked.append((e.window.id, e.data[1][2]))
+        finally:
+            conn.close()
+        names = {start: "start", strip: "strip", setup: "setup"}
+        told = [(names.get(w, w), names.get(f, f)) for w, f in asked]
+        self.assertEqual([w for w, _ in told][-2:], ["strip", "setup"], told)
+        self.assertEqual(told[-1], ("setup", "strip"), "asked for the setup before the strip had the focus")
+
 
 class PlacedAtScale(MarneTest):
     """Frames are told in device pixels, windows placed in Qt's logical ones."""
