@@ -20,28 +20,26 @@ namespace forms::detail {
 namespace {
 
 // How long a request the manager leaves unanswered (its focus-stealing rules
-// may refuse one) holds back the next, from the map of its window, when Qt
-// sends it; and how long a window may take to be mapped. Limits, rarely reached.
+// may refuse one) holds back the next, and how long a window may take to be
+// mapped before its request is given up. Limits, rarely reached.
 constexpr int AnswerLimitMs = 1000;
 constexpr int MapLimitMs = 5000;
 
-bool hasFocus(const QWidget& w) {
-    return w.windowHandle() && QGuiApplication::focusWindow() == w.windowHandle();
-}
-
-bool mapped(xcb_window_t id) {
-    xcb_connection_t* c = x11::connection();
-    auto* a =
-        c ? xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr) : nullptr;
+bool mapped(xcb_connection_t* c, xcb_window_t id) {
+    auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
     const bool m = a && a->map_state != XCB_MAP_STATE_UNMAPPED;
     std::free(a);
     return m;
 }
 
+// The manager's answer is its own word on the root, _NET_ACTIVE_WINDOW: Qt's
+// focus window is no proof (it may follow a focus the manager gave as it
+// mapped a window, before it has even read the request).
 class Requests final : public QObject, public QAbstractNativeEventFilter {
   public:
-    Requests() {
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { next(); });
+    explicit Requests(xcb_connection_t* c)
+        : c_(c), root_(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root),
+          active_(x11::atoms(c, {"_NET_ACTIVE_WINDOW"})[0]) {
         limit_.setSingleShot(true);
         connect(&limit_, &QTimer::timeout, this, [this] {
             asked_ = nullptr;
@@ -62,14 +60,35 @@ class Requests final : public QObject, public QAbstractNativeEventFilter {
         if (!asked_ || type != "xcb_generic_event_t")
             return false;
         auto* e = static_cast<xcb_generic_event_t*>(message);
-        if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY &&
-            reinterpret_cast<xcb_map_notify_event_t*>(e)->window == askedId_)
-            limit_.start(AnswerLimitMs); // Qt sends the request as it sees the map
+        switch (e->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY:
+            // Asked for once Qt has seen the map too.
+            if (reinterpret_cast<xcb_map_notify_event_t*>(e)->window == askedId_ && !sent_)
+                QMetaObject::invokeMethod(
+                    this, [this] { send(); }, Qt::QueuedConnection);
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            // Once Qt has seen the change too: its next request is stamped
+            // with the change's time, not older than the focus it answers.
+            if (p->window == root_ && p->atom == active_)
+                QMetaObject::invokeMethod(
+                    this, [this] { next(); }, Qt::QueuedConnection);
+            break;
+        }
+        default:
+            break;
+        }
         return false;
     }
 
   private:
-    bool waiting() const { return asked_ && asked_->isVisible() && !hasFocus(*asked_); }
+    bool active(xcb_window_t id) const {
+        const auto named = x11::property(c_, root_, active_, XCB_ATOM_WINDOW, 1);
+        return named.size() == 1 && named[0] == id;
+    }
+
+    bool waiting() const { return asked_ && asked_->isVisible() && !active(askedId_); }
 
     void next() {
         if (waiting())
@@ -82,25 +101,46 @@ class Requests final : public QObject, public QAbstractNativeEventFilter {
             queued_.erase(queued_.begin());
             if (!w || !w->isVisible())
                 continue;
-            // Qt sends the request at once, or once the window is mapped.
-            w->activateWindow();
-            if (hasFocus(*w))
-                continue;
+            const auto id = static_cast<xcb_window_t>(w->winId());
+            if (active(id))
+                continue; // nothing to ask for
             asked_ = w;
-            askedId_ = static_cast<xcb_window_t>(w->winId());
+            askedId_ = id;
+            sent_ = false;
             hidden_ =
                 connect(w->windowHandle(), &QWindow::visibleChanged, this, [this](bool shown) {
                     if (!shown)
                         next();
                 });
-            limit_.start(mapped(askedId_) ? AnswerLimitMs : MapLimitMs);
+            if (mapped(c_, id))
+                send();
+            else
+                limit_.start(MapLimitMs);
             return;
         }
     }
 
+    // Qt sends a mapped window's request at once; one not yet mapped would
+    // wait for the map, when the manager may have given it the focus already.
+    void send() {
+        if (!asked_ || sent_)
+            return;
+        if (active(askedId_)) {
+            next();
+            return;
+        }
+        sent_ = true;
+        asked_->activateWindow();
+        limit_.start(AnswerLimitMs);
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    xcb_atom_t active_;
     std::vector<QPointer<QWidget>> queued_;
-    QPointer<QWidget> asked_; // its request sent, the manager's answer awaited
+    QPointer<QWidget> asked_; // its request to be sent or sent, the manager's answer awaited
     xcb_window_t askedId_ = XCB_WINDOW_NONE;
+    bool sent_ = false;
     QMetaObject::Connection hidden_;
     QTimer limit_;
 };
@@ -108,11 +148,14 @@ class Requests final : public QObject, public QAbstractNativeEventFilter {
 } // namespace
 
 void activate(QWidget& w) {
-    if (!windowManagerRunning()) {
-        w.activateWindow(); // the focus is set at once, in order
+    // Without the manager's word on the active window Qt sets the focus
+    // itself, in order: nothing to wait for.
+    xcb_connection_t* c = x11::connection();
+    if (!c || !managerSupports("_NET_ACTIVE_WINDOW")) {
+        w.activateWindow();
         return;
     }
-    static Requests* requests = new Requests; // lives as long as the process
+    static Requests* requests = new Requests(c); // lives as long as the process
     requests->ask(w);
 }
 
