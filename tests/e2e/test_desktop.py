@@ -5,7 +5,10 @@ scale factor too; a strip saved as a sliver at the screen's
 edge comes back where it can be seen."""
 
 import os
+import re
+import struct
 import subprocess
+import threading
 import time
 import unittest
 
@@ -39,39 +42,85 @@ class Focus(MarneTest):
         setup = self.find("Clock Setup")
         self.until(lambda: self.focused() == setup, message="Clock Setup's focus")
 
-    def test_the_clock_button_asks_for_the_setup_window_once_the_strip_has_the_focus(self):
+    def test_the_clock_button_asks_for_the_setup_window_once_the_manager_made_the_strip_active(self):
         # The strip is brought forward, then the setup window: two requests
         # for the focus in flight at once race at the manager (xfwm4 under
         # load kept the keyboard on the strip while naming the setup active).
-        # Each request names the window that has the focus as it is sent:
-        # the setup's must name the strip, the manager's answer to the first.
+        # The setup's request must wait until the manager has named the strip
+        # active, after the strip's own request if it made one. The X
+        # server's record of the requests it ran gives their true order.
         if not self.manager_supports("_NET_ACTIVE_WINDOW"):
             self.skipTest("no manager to ask")
-        from Xlib import X
-        import Xlib.display
-        conn = Xlib.display.Display(self.display.name)
+        history = ActiveWindowHistory(self.display.name)
         try:
-            # Requests to the manager go to the root, for StructureNotify too.
-            conn.screen().root.change_attributes(event_mask=X.StructureNotifyMask)
-            conn.sync()
-            active = conn.intern_atom("_NET_ACTIVE_WINDOW")
             start = self.find("Marne Demo")
             self.click(start, *CLOCK)
             strip, setup = self.find("Clock"), self.find("Clock Setup")
-            self.until(lambda: self.focused() == setup, message="Clock Setup's focus")
+            named = lambda: read_property(self.display, "_NET_ACTIVE_WINDOW") or ""
+            self.until(lambda: self.focused() == setup and re.match(r"window id # %s\b" % hex(setup), named()),
+                       message="Clock Setup active and with the focus")
             self.answered(strip)  # every request marne had to make is made
-            conn.sync()
-            asked = []  # (window, the window named as having the focus)
-            while conn.pending_events():
-                e = conn.next_event()
-                if e.type == X.ClientMessage and e.client_type == active:
-                    asked.append((e.window.id, e.data[1][2]))
         finally:
-            conn.close()
+            history.close()
         names = {start: "start", strip: "strip", setup: "setup"}
-        told = [(names.get(w, w), names.get(f, f)) for w, f in asked]
-        self.assertEqual([w for w, _ in told][-2:], ["strip", "setup"], told)
-        self.assertEqual(told[-1], ("setup", "strip"), "asked for the setup before the strip had the focus")
+        told = [(what, names.get(w, w)) for what, w in history.seen()]
+        # A setup window the manager made active as it mapped it needs no request.
+        for i, event in enumerate(told):
+            if event == ("ask", "setup"):
+                before = told[:i]
+                since = len(before) - before[::-1].index(("ask", "strip")) if ("ask", "strip") in before else 0
+                self.assertIn(("active", "strip"), told[since:i],
+                              "the setup asked for before the manager made the strip active: %s" % told)
+        self.assertEqual(self.focused(), setup, told)
+
+
+CHANGE_PROPERTY, SEND_EVENT, CLIENT_MESSAGE = 18, 25, 33  # X11 request and event codes
+
+
+class ActiveWindowHistory:
+    """The requests for the focus sent to the root (_NET_ACTIVE_WINDOW client
+    messages: ("ask", window)) and the manager's changes of the root's
+    _NET_ACTIVE_WINDOW (("active", window)), in the order the X server ran
+    them, recorded through its RECORD extension."""
+
+    def __init__(self, name):
+        from Xlib.ext import record
+        import Xlib.display
+        self.record = record
+        self.control = Xlib.display.Display(name)
+        self.recording = Xlib.display.Display(name)
+        self.root = self.control.screen().root.id
+        self.active = self.control.intern_atom("_NET_ACTIVE_WINDOW")
+        self.context = self.control.record_create_context(0, [record.AllClients], [{
+            "core_requests": (CHANGE_PROPERTY, SEND_EVENT), "core_replies": (0, 0),
+            "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0), "delivered_events": (0, 0),
+            "device_events": (0, 0), "errors": (0, 0), "client_started": False, "client_died": False}])
+        self.control.sync()
+        self.events = []
+        self.thread = threading.Thread(
+            target=lambda: self.recording.record_enable_context(self.context, self.got))
+        self.thread.start()
+
+    def got(self, reply):
+        if reply.category != self.record.FromClient or reply.client_swapped:
+            return
+        data = reply.data
+        word = lambda at: struct.unpack_from("=I", data, at)[0]
+        if data[0] == CHANGE_PROPERTY and len(data) >= 28 and word(4) == self.root and word(8) == self.active:
+            self.events.append(("active", word(24)))  # ChangeProperty: window, atom, ..., value
+        elif data[0] == SEND_EVENT and len(data) >= 44 and data[12] & 0x7f == CLIENT_MESSAGE and word(20) == self.active:
+            self.events.append(("ask", word(16)))  # SendEvent of a ClientMessage: window, type
+
+    def seen(self):
+        return list(self.events)
+
+    def close(self):
+        self.control.record_disable_context(self.context)
+        self.control.sync()
+        self.thread.join(timeout=10)
+        self.control.record_free_context(self.context)
+        self.control.close()
+        self.recording.close()
 
 
 class PlacedAtScale(MarneTest):
