@@ -4,8 +4,8 @@
 // (xfwm4 under load has left the keyboard with the first window while naming
 // the second active); and a window that never took the focus is not raised
 // where raising follows the focus (i3's floating windows). So each request
-// waits until the manager has given the focus to the window asked for before,
-// or has let that request go for a while.
+// waits until the manager has made the window asked for before active, or has
+// let that request go for a while.
 #pragma once
 
 class QWidget;
