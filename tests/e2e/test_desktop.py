@@ -104,12 +104,18 @@ class ActiveWindowHistory:
     def got(self, reply):
         if reply.category != self.record.FromClient or reply.client_swapped:
             return
-        data = reply.data
+        data = reply.data  # one request or more, each with its length
         word = lambda at: struct.unpack_from("=I", data, at)[0]
-        if data[0] == CHANGE_PROPERTY and len(data) >= 28 and word(4) == self.root and word(8) == self.active:
-            self.events.append(("active", word(24)))  # ChangeProperty: window, atom, ..., value
-        elif data[0] == SEND_EVENT and len(data) >= 44 and data[12] & 0x7f == CLIENT_MESSAGE and word(20) == self.active:
-            self.events.append(("ask", word(16)))  # SendEvent of a ClientMessage: window, type
+        at = 0
+        while at + 8 <= len(data):
+            size = 4 * (struct.unpack_from("=H", data, at + 2)[0] or word(at + 4))  # 0: a big request
+            if data[at] == CHANGE_PROPERTY and size >= 28 and word(at + 4) == self.root \
+                    and word(at + 8) == self.active:
+                self.events.append(("active", word(at + 24)))  # window, atom, type, format, count, value
+            elif data[at] == SEND_EVENT and size >= 44 and data[at + 12] & 0x7f == CLIENT_MESSAGE \
+                    and word(at + 20) == self.active:
+                self.events.append(("ask", word(at + 16)))  # destination, mask, the event: its window, type
+            at += max(size, 4)
 
     def seen(self):
         return list(self.events)
