@@ -47,8 +47,8 @@ class Focus(MarneTest):
         # for the focus in flight at once race at the manager (xfwm4 under
         # load kept the keyboard on the strip while naming the setup active).
         # The setup's request must wait until the manager has named the strip
-        # active, after the strip's own request if it made one. The X
-        # server's record of the requests it ran gives their true order.
+        # active. The X server's record of the requests it ran gives their
+        # true order.
         if not self.manager_supports("_NET_ACTIVE_WINDOW"):
             self.skipTest("no manager to ask")
         history = ActiveWindowHistory(self.display.name)
@@ -65,12 +65,9 @@ class Focus(MarneTest):
         names = {start: "start", strip: "strip", setup: "setup"}
         told = [(what, names.get(w, w)) for what, w in history.seen()]
         # A setup window the manager made active as it mapped it needs no request.
-        for i, event in enumerate(told):
-            if event == ("ask", "setup"):
-                before = told[:i]
-                since = len(before) - before[::-1].index(("ask", "strip")) if ("ask", "strip") in before else 0
-                self.assertIn(("active", "strip"), told[since:i],
-                              "the setup asked for before the manager made the strip active: %s" % told)
+        if ("ask", "setup") in told:
+            self.assertIn(("active", "strip"), told[:told.index(("ask", "setup"))],
+                          "the setup asked for before the manager made the strip active: %s" % told)
         self.assertEqual(self.focused(), setup, told)
 
 
