@@ -88,7 +88,9 @@ class Requests final : public QObject, public QAbstractNativeEventFilter {
         return named.size() == 1 && named[0] == id;
     }
 
-    bool waiting() const { return asked_ && asked_->isVisible() && !active(askedId_); }
+    // Even a window made active already is asked for: a request of ours the
+    // manager has yet to read would otherwise have the last word.
+    bool waiting() const { return asked_ && asked_->isVisible() && (!sent_ || !active(askedId_)); }
 
     void next() {
         if (waiting())
@@ -102,8 +104,6 @@ class Requests final : public QObject, public QAbstractNativeEventFilter {
             if (!w || !w->isVisible())
                 continue;
             const auto id = static_cast<xcb_window_t>(w->winId());
-            if (active(id))
-                continue; // nothing to ask for
             asked_ = w;
             askedId_ = id;
             sent_ = false;
@@ -120,15 +120,11 @@ class Requests final : public QObject, public QAbstractNativeEventFilter {
         }
     }
 
-    // Qt sends a mapped window's request at once; one not yet mapped would
-    // wait for the map, when the manager may have given it the focus already.
+    // Qt sends a mapped window's request at once; one not yet mapped waits
+    // for the map here, so that the answer is awaited from when it goes.
     void send() {
         if (!asked_ || sent_)
             return;
-        if (active(askedId_)) {
-            next();
-            return;
-        }
         sent_ = true;
         asked_->activateWindow();
         limit_.start(AnswerLimitMs);
