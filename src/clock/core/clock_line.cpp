@@ -68,7 +68,15 @@ std::string ClockLineMaker::line(const ClockSettingsRecord& settings, double now
         minute_ = minute;
     }
     if (percent_ != freePercent) {
-        items_.FreeText = freeText(freePercent);
+        if (freePercent < 0 || freePercent >= int(freeTexts_.size())) {
+            items_.FreeText = freeText(freePercent);
+        } else {
+            std::string& kept = freeTexts_[std::size_t(freePercent)];
+            if (kept.empty()) {
+                kept = freeText(freePercent);
+            }
+            items_.FreeText = kept;
+        }
         percent_ = freePercent;
     }
     return ComposeLine(settings, items_);
