@@ -59,9 +59,7 @@ std::string ClockLine(const ClockSettingsRecord& settings, double now, int freeP
 }
 
 std::string ClockLineMaker::line(const ClockSettingsRecord& settings, double now, int freePercent) {
-    const std::array<int, 5> minute = {builtins::year(now), builtins::month(now),
-                                       builtins::day(now), builtins::hour(now),
-                                       builtins::minute(now)};
+    const long long minute = builtins::wholeMinutes(now);
     if (minute_ != minute) {
         items_.DateText = dateText(now);
         items_.TimeText = timeText(now);

@@ -41,7 +41,7 @@ class ClockLineMaker {
     std::string line(const ClockSettingsRecord& settings, double now, int freePercent);
 
   private:
-    std::optional<std::array<int, 5>> minute_; // year, month, day, hour, minute
+    std::optional<long long> minute_; // builtins::wholeMinutes
     std::optional<int> percent_;
     std::array<std::string, 101> freeTexts_; // by percent; "" until formatted
     ClockItems items_;
