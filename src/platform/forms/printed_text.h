@@ -6,7 +6,7 @@
 //
 // What a surface shows is a Scene; changedRegion tells where two scenes
 // differ, so a new line that changes a digit repaints that digit only;
-// keyOf what decides the pixels of a part of it.
+// keyOf what decides the pixels of a rectangle of it.
 #pragma once
 
 #include "platform/forms/layout.h"

@@ -316,8 +316,8 @@ void Surface::bringUpToDate() {
 }
 
 // A few changed columns, straight into the backing store's image and on to
-// the window, past Qt's repaint and flush: the same pixels, through a small
-// part of the code and data. Where anything else could share those pixels
+// the window, past Qt's repaint and flush: the same pixels, through far less
+// of the code and data. Where anything else could share those pixels
 // (a control, an inverted rectangle), or the window is not Qt's xcb window
 // of plain 32-bit pixels, Qt repaints instead.
 bool Surface::showDirectly(const QRegion& changed, const Scene& now) {
