@@ -90,6 +90,9 @@ int hour(double serial);
 int minute(double serial);
 int second(double serial);
 double timeOfDay(double serial); // the time part as a fraction in [0, 1)
+// The minute a serial shows, counted from the serial 0: equal for two serials
+// exactly when their year, month, day, hour and minute are.
+long long wholeMinutes(double serial);
 
 // The same for mixed values, read through toDate; empty when the value is
 // no date.

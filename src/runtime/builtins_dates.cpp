@@ -250,6 +250,10 @@ int second(double serial) {
 double timeOfDay(double serial) {
     return static_cast<double>(split(serial).seconds) / secondsPerDay;
 }
+long long wholeMinutes(double serial) {
+    const Split s = split(serial);
+    return s.day * (secondsPerDay / 60) + s.seconds / 60;
+}
 
 std::optional<int> day(const Value& v) {
     const auto d = toDate(v);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Printed text shaped once: the glyphs painted are drawText's pixels, and the
-// region a change repaints holds every pixel that differs, in whatever font
-// the system resolves.
+// Printed text shaped once: the glyphs painted are drawText's pixels, the
+// region a change repaints holds every pixel that differs, and columns kept
+// once painted are those pixels, in whatever font the system resolves.
+#include "platform/forms/painted_columns.h"
 #include "platform/forms/printed_text.h"
 #include "platform/forms/widgets.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -108,4 +110,47 @@ TEST(PrintedText, ADigitThatChangesLeavesTheRestOfTheLineAlone) {
     const qreal unchanged = shapeText({}, "9:05 PM - 0")->width;
     EXPECT_GE(region.boundingRect().left(), int(Baseline.x() + unchanged / 2));
     EXPECT_TRUE(changedRegion(after, sceneOf("9:05 PM - 08%"), Strip).isEmpty());
+}
+
+TEST(PaintedColumns, KeptColumnsShowWhatPaintingAfreshShows) {
+    // Figures going back and forth, a colour and a font that come and go,
+    // and a line that moves: whatever is copied back is what is painted.
+    const FontSpec big{.name = "", .size = 12};
+    const Scene steps[] = {
+        sceneOf("9:05 PM - 42%"),
+        sceneOf("9:05 PM - 43%"),
+        sceneOf("9:05 PM - 42%"),
+        sceneOf("9:05 PM - 51%"),
+        sceneOf("9:05 PM - 43%", {}, Navy),
+        sceneOf("9:05 PM - 42%", {}, Navy),
+        sceneOf("9:05 PM - 43%"),
+        sceneOf("9:05 PM - 42%", big),
+        sceneOf("9:05 PM - 43%", big),
+        sceneOf("9:05 PM - 42%"),
+        sceneOf("9:06 PM - 42%"),
+        sceneOf("9:05 PM - 42%", {}, Black, Grey, Baseline + QPointF(0.25, 0)),
+        sceneOf("9:05 PM - 43%", {}, Black, Grey, Baseline + QPointF(0.25, 0)),
+        sceneOf("9:05 PM - 42%"),
+    };
+    // The surface lies inside a larger image, as in a window's backing store.
+    const QPoint offset(3, 5);
+    QImage image(Strip + QSize(9, 11), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    PaintedColumns columns;
+    const QRect surface(offset, Strip);
+    {
+        QPainter p(&image);
+        p.translate(offset);
+        paintScene(p, QRect(QPoint(0, 0), Strip), steps[0]);
+    }
+    for (std::size_t i = 1; i < std::size(steps); ++i) {
+        const QRegion region = changedRegion(steps[i - 1], steps[i], Strip);
+        const auto& shown = columns.bring(image, offset, steps[i], region);
+        ASSERT_EQ(shown.size(), std::size_t(region.rectCount())) << i;
+        EXPECT_EQ(image.copy(surface), painted(steps[i])) << "step " << i;
+        std::size_t k = 0;
+        for (const QRect& r : region)
+            EXPECT_EQ(*shown[k++], image.copy(r.translated(offset))) << "step " << i;
+        EXPECT_EQ(image.pixel(0, 0), QColor(Qt::magenta).rgb()) << "painted outside the surface";
+    }
 }

@@ -5,6 +5,7 @@
 #include "dates.h"
 #include "runtime/builtins.h"
 
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(ClockLine, EveryCombinationOfItems) {
 
 TEST(ClockLine, TickAfterTickTheMakerGivesWhatTheLineWouldBe) {
     // Steps of 0.7 s across minutes, noon and midnight, with the free figure
-    // moving now and then: the seconds round into the next minute in places.
+    // moving now and then and coming back: the seconds round into the next minute in places.
     const ClockSettingsRecord all = showing(-1, -1, -1);
     const struct {
         double from;
@@ -62,7 +63,9 @@ TEST(ClockLine, TickAfterTickTheMakerGivesWhatTheLineWouldBe) {
     for (const auto& r : runs)
         for (int i = 0; i < r.steps; ++i) {
             const double now = r.from + i * 0.7 / 86400;
-            const int free = 40 + (i / 7) % 3 * 30;
+            // Figures come back, and out of range too.
+            const int frees[] = {40, 70, 100, 5, 40, -3, 101, 70, 0};
+            const int free = frees[(i / 7) % std::size(frees)];
             ASSERT_EQ(maker.line(all, now, free), ClockLine(all, now, free)) << i;
         }
     EXPECT_EQ(maker.line(showing(0, -1, 0), dateTime(2001, 6, 5, 21, 5, 0), 88), "9:05 PM");

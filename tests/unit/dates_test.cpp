@@ -4,6 +4,7 @@
 #include "dates.h"
 #include "runtime/builtins.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -100,6 +101,30 @@ TEST(Dates, TimesAndNegativeSerials) {
     EXPECT_EQ(builtins::timeOfDay(-1.25), 0.25);
     EXPECT_FALSE(makeDateTime(1994, 1, 1, 24, 0, 0).has_value());
     EXPECT_FALSE(builtins::makeTime(12, 60, 0).has_value());
+}
+
+TEST(Dates, WholeMinutesAreEqualExactlyWhenTheMinuteShownIs) {
+    // Across rounding to the next minute and midnight, and either side of day zero.
+    const double serials[] = {0.75,
+                              -1.25,
+                              -0.5,
+                              0.5,
+                              -1.5,
+                              34365.999999,
+                              34366.0,
+                              34365 + 59.4 / 86400,
+                              34365 + 59.6 / 86400,
+                              34365 + 60.0 / 86400,
+                              34365 + 119.0 / 86400,
+                              -0.5 - 0.4 / 86400};
+    auto shown = [](double t) {
+        return std::array<int, 5>{builtins::year(t), builtins::month(t), builtins::day(t),
+                                  builtins::hour(t), builtins::minute(t)};
+    };
+    for (double a : serials)
+        for (double b : serials)
+            EXPECT_EQ(builtins::wholeMinutes(a) == builtins::wholeMinutes(b), shown(a) == shown(b))
+                << a << " " << b;
 }
 
 TEST(Dates, ParseDateTable) {

@@ -59,16 +59,22 @@ std::string ClockLine(const ClockSettingsRecord& settings, double now, int freeP
 }
 
 std::string ClockLineMaker::line(const ClockSettingsRecord& settings, double now, int freePercent) {
-    const std::array<int, 5> minute = {builtins::year(now), builtins::month(now),
-                                       builtins::day(now), builtins::hour(now),
-                                       builtins::minute(now)};
+    const long long minute = builtins::wholeMinutes(now);
     if (minute_ != minute) {
         items_.DateText = dateText(now);
         items_.TimeText = timeText(now);
         minute_ = minute;
     }
     if (percent_ != freePercent) {
-        items_.FreeText = freeText(freePercent);
+        if (freePercent < 0 || freePercent >= int(freeTexts_.size())) {
+            items_.FreeText = freeText(freePercent);
+        } else {
+            std::string& kept = freeTexts_[std::size_t(freePercent)];
+            if (kept.empty()) {
+                kept = freeText(freePercent);
+            }
+            items_.FreeText = kept;
+        }
         percent_ = freePercent;
     }
     return ComposeLine(settings, items_);

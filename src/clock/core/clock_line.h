@@ -34,14 +34,16 @@ std::string ComposeLine(const ClockSettingsRecord& settings, const ClockItems& i
 std::string ClockLine(const ClockSettingsRecord& settings, double now, int freePercent);
 
 // ClockLine tick after tick: the date and the time are formatted again only
-// when the minute they show changes, the free figure when it moves.
+// when the minute they show changes, each free figure once (a busy machine
+// moves it on most ticks, among a few values).
 class ClockLineMaker {
   public:
     std::string line(const ClockSettingsRecord& settings, double now, int freePercent);
 
   private:
-    std::optional<std::array<int, 5>> minute_; // year, month, day, hour, minute
+    std::optional<long long> minute_; // builtins::wholeMinutes
     std::optional<int> percent_;
+    std::array<std::string, 101> freeTexts_; // by percent; "" until formatted
     ClockItems items_;
 };
 

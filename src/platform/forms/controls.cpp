@@ -26,10 +26,12 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace forms {
 
@@ -1177,10 +1179,38 @@ void Line::place() {
 
 // --- Timer -----------------------------------------------------------------
 
+namespace detail {
+
+// The tick handed to the control from the timer event itself: no signal and
+// slot between them, on a path an idle clock walks with its caches cold.
+class Ticker final : public QObject {
+  public:
+    explicit Ticker(Timer& t) : timer_(t) {}
+    void start(int ms) {
+        stop();
+        id_ = startTimer(ms);
+    }
+    void stop() {
+        if (id_)
+            killTimer(std::exchange(id_, 0));
+    }
+
+  protected:
+    void timerEvent(QTimerEvent* e) override {
+        if (e->timerId() == id_)
+            timer_.raiseClick();
+    }
+
+  private:
+    Timer& timer_;
+    int id_ = 0;
+};
+
+} // namespace detail
+
 Timer::Timer(Form& form, const ControlSpec& s)
-    : Control(form, s, nullptr), timer_(new QTimer), interval_(s.interval),
+    : Control(form, s, nullptr), timer_(new detail::Ticker(*this)), interval_(s.interval),
       enabled_(s.timerEnabled) {
-    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { raiseClick(); });
     update();
 }
 

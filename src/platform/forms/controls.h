@@ -24,6 +24,7 @@ namespace forms {
 class Form;
 namespace detail {
 struct Access;
+class Ticker;
 } // namespace detail
 
 // Mouse buttons and shift states as event handlers receive them.
@@ -404,7 +405,7 @@ class Timer final : public Control {
 
   private:
     void update();
-    QTimer* timer_;
+    detail::Ticker* timer_;
     int interval_;
     bool enabled_;
 };

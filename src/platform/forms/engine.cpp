@@ -327,10 +327,16 @@ void Engine::scheduleEndCheck() {
 }
 
 bool Engine::anyWindowShown() const {
-    const auto tops = QApplication::topLevelWidgets();
-    return std::any_of(tops.begin(), tops.end(), [](QWidget* w) {
+    auto shown = [](const QWidget* w) {
         return w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip;
-    });
+    };
+    // Asked after every event: the loaded windows first, since Qt's list of
+    // top-level widgets is made by walking every widget there is.
+    if (std::any_of(loaded_.begin(), loaded_.end(),
+                    [&](const Entry& e) { return shown(windowOf(*e.form)); }))
+        return true;
+    const auto tops = QApplication::topLevelWidgets();
+    return std::any_of(tops.begin(), tops.end(), shown);
 }
 
 void Engine::checkEnd() {

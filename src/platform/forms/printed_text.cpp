@@ -167,4 +167,21 @@ QRegion changedRegion(const Scene& before, const Scene& after, QSize size) {
     return changed & all;
 }
 
+void keyOf(const Scene& scene, const QRect& rect, ColumnsKey& key) {
+    key.rect = rect;
+    key.back = scene.back;
+    key.glyphs.clear();
+    const int height = rect.bottom() + 1;
+    for (const PrintedLine& l : scene.lines) {
+        const QPointF top = l.baseline - QPointF(0, l.shape->lineAscent);
+        for (const ShapedText::Glyph& g : l.shape->glyphs)
+            if (rect.intersects(columnsOf(l, g, height)))
+                key.glyphs.push_back({.index = g.index,
+                                      .x = top.x() + g.at.x(),
+                                      .y = top.y() + g.at.y(),
+                                      .colour = l.colour,
+                                      .font = l.shape->runs[g.run].rawFont()});
+    }
+}
+
 } // namespace forms::detail

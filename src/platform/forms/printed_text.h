@@ -5,7 +5,8 @@
 // gives the pixels QPainter::drawText gives for the same text and font.
 //
 // What a surface shows is a Scene; changedRegion tells where two scenes
-// differ, so a new line that changes a digit repaints that digit only.
+// differ, so a new line that changes a digit repaints that digit only;
+// keyOf what decides the pixels of a rectangle of it.
 #pragma once
 
 #include "platform/forms/layout.h"
@@ -13,6 +14,8 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QPointF>
+#include <QRawFont>
+#include <QRect>
 #include <QRegion>
 #include <QSize>
 
@@ -65,5 +68,28 @@ void paintScene(QPainter& p, const QRect& area, const Scene& scene,
 // around each glyph that changed, all of the surface when the back colour or
 // the set of lines changed.
 QRegion changedRegion(const Scene& before, const Scene& after, QSize size);
+
+// What decides the pixels of a rectangle of a surface: its back colour and,
+// in painting order, the glyphs that reach into it, each with its place,
+// font and colour. Equal keys, equal pixels (where paintScene draws glyph
+// runs: at a device pixel ratio of 1).
+struct ColumnsKey {
+    struct Glyph {
+        quint32 index;
+        qreal x, y; // where the glyph is drawn, surface pixels
+        Colour colour;
+        QRawFont font;
+        bool operator==(const Glyph& o) const {
+            return index == o.index && x == o.x && y == o.y && colour == o.colour && font == o.font;
+        }
+    };
+    QRect rect;
+    Colour back = 0;
+    std::vector<Glyph> glyphs;
+    bool operator==(const ColumnsKey&) const = default;
+};
+
+// The key of `rect` in `scene`, into `key` (whose storage is reused).
+void keyOf(const Scene& scene, const QRect& rect, ColumnsKey& key);
 
 } // namespace forms::detail

@@ -5,6 +5,7 @@
 #include "platform/forms/window_manager.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -308,10 +309,54 @@ void Surface::bringUpToDate() {
     shownKnown_ = true;
     if (changed.isEmpty())
         return;
-    if (isVisible())
-        repaint(changed); // now: no second trip through the event loop
-    else
+    if (!isVisible())
         update(changed);
+    else if (!known || !showDirectly(changed, shown_))
+        repaint(changed); // now: no second trip through the event loop
+}
+
+// A few changed columns, straight into the backing store's image and on to
+// the window, past Qt's repaint and flush: the same pixels, through far less
+// of the code and data. Where anything else could share those pixels
+// (a control, an inverted rectangle), or the window is not Qt's xcb window
+// of plain 32-bit pixels, Qt repaints instead.
+bool Surface::showDirectly(const QRegion& changed, const Scene& now) {
+    if (!inverted_.empty() || changed.rectCount() > PaintedColumns::MostRects)
+        return false;
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    xcb_connection_t* c = x11::connection();
+    if (!c || !handle || !handle->isExposed())
+        return false;
+    const QRect bounds = changed.boundingRect();
+    for (const QObject* o : children()) {
+        const auto* w = qobject_cast<const QWidget*>(o);
+        if (w && w != overlay_ && w->isVisible() && w->geometry().intersects(bounds))
+            return false;
+    }
+    QBackingStore* store = top->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    auto* image =
+        device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const QPoint offset = mapTo(top, QPoint(0, 0));
+    if (!image || image->depth() != 32 || image->devicePixelRatio() != 1.0 ||
+        image->size() != top->size() || !image->rect().contains(bounds.translated(offset)) ||
+        !pixels_.takes(c, xcb_window_t(handle->winId())))
+        return false;
+    store->beginPaint(changed.translated(offset));
+    const std::vector<const QImage*>& shown = columns_.bring(*image, offset, now, changed);
+    store->endPaint();
+    bool sent = true;
+    std::size_t k = 0;
+    for (const QRect& r : changed) {
+        const QRect at = r.translated(offset);
+        sent =
+            pixels_.put(at.x(), at.y(), at.width(), at.height(), shown[k++]->constBits()) && sent;
+    }
+    pixels_.flush();
+    if (!sent)
+        update(changed); // Qt's flush sends what a request could not carry
+    return true;
 }
 
 void Surface::endHandOver() {

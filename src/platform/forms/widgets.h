@@ -5,8 +5,10 @@
 
 #include "platform/forms/engine.h"
 #include "platform/forms/form.h"
+#include "platform/forms/painted_columns.h"
 #include "platform/forms/printed_text.h"
 #include "platform/forms/window_hints.h"
+#include "platform/forms/x11.h"
 
 #include <QEventLoop>
 #include <QFont>
@@ -191,10 +193,13 @@ class Surface final : public QWidget {
     void printedChanged();
     Scene scene() const;
     void bringUpToDate();
+    bool showDirectly(const QRegion& changed, const Scene& now);
     // What the surface showed when last brought up to date.
     Scene shown_;
     bool shownKnown_ = false;
     bool refreshPending_ = false;
+    PaintedColumns columns_;
+    x11::WindowPixels pixels_;
 };
 
 // Painted controls.
