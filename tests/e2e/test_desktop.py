@@ -6,9 +6,7 @@ edge comes back where it can be seen."""
 
 import os
 import re
-import struct
 import subprocess
-import threading
 import time
 import unittest
 
@@ -75,89 +73,6 @@ class Focus(MarneTest):
         self.click(start, *CLOCK)
         setup = self.find("Clock Setup")
         self.until(lambda: self.focused() == setup, message="Clock Setup's focus")
-
-    def test_the_clock_button_asks_for_the_setup_window_once_the_manager_made_the_strip_active(self):
-        # The strip is brought forward, then the setup window: two requests
-        # for the focus in flight at once race at the manager (xfwm4 under
-        # load kept the keyboard on the strip while naming the setup active).
-        # The setup's request must wait until the manager has named the strip
-        # active. The X server's record of the requests it ran gives their
-        # true order.
-        if not self.manager_supports("_NET_ACTIVE_WINDOW"):
-            self.skipTest("no manager to ask")
-        history = ActiveWindowHistory(self.display.name)
-        try:
-            start = self.find("Marne Demo")
-            self.click(start, *CLOCK)
-            strip, setup = self.find("Clock"), self.find("Clock Setup")
-            named = lambda: read_property(self.display, "_NET_ACTIVE_WINDOW") or ""
-            self.until(lambda: self.focused() == setup and re.match(r"window id # %s\b" % hex(setup), named()),
-                       message="Clock Setup active and with the focus")
-            self.answered(strip)  # every request marne had to make is made
-        finally:
-            history.close()
-        names = {start: "start", strip: "strip", setup: "setup"}
-        told = [(what, names.get(w, w)) for what, w in history.seen()]
-        # A setup window the manager made active as it mapped it needs no request.
-        if ("ask", "setup") in told:
-            self.assertIn(("active", "strip"), told[:told.index(("ask", "setup"))],
-                          "the setup asked for before the manager made the strip active: %s" % told)
-        self.assertEqual(self.focused(), setup, told)
-
-
-CHANGE_PROPERTY, SEND_EVENT, CLIENT_MESSAGE = 18, 25, 33  # X11 request and event codes
-
-
-class ActiveWindowHistory:
-    """The requests for the focus sent to the root (_NET_ACTIVE_WINDOW client
-    messages: ("ask", window)) and the manager's changes of the root's
-    _NET_ACTIVE_WINDOW (("active", window)), in the order the X server ran
-    them, recorded through its RECORD extension."""
-
-    def __init__(self, name):
-        from Xlib.ext import record
-        import Xlib.display
-        self.record = record
-        self.control = Xlib.display.Display(name)
-        self.recording = Xlib.display.Display(name)
-        self.root = self.control.screen().root.id
-        self.active = self.control.intern_atom("_NET_ACTIVE_WINDOW")
-        self.context = self.control.record_create_context(0, [record.AllClients], [{
-            "core_requests": (CHANGE_PROPERTY, SEND_EVENT), "core_replies": (0, 0),
-            "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0), "delivered_events": (0, 0),
-            "device_events": (0, 0), "errors": (0, 0), "client_started": False, "client_died": False}])
-        self.control.sync()
-        self.events = []
-        self.thread = threading.Thread(
-            target=lambda: self.recording.record_enable_context(self.context, self.got))
-        self.thread.start()
-
-    def got(self, reply):
-        if reply.category != self.record.FromClient or reply.client_swapped:
-            return
-        data = reply.data  # one request or more, each with its length
-        word = lambda at: struct.unpack_from("=I", data, at)[0]
-        at = 0
-        while at + 8 <= len(data):
-            size = 4 * (struct.unpack_from("=H", data, at + 2)[0] or word(at + 4))  # 0: a big request
-            if data[at] == CHANGE_PROPERTY and size >= 28 and word(at + 4) == self.root \
-                    and word(at + 8) == self.active:
-                self.events.append(("active", word(at + 24)))  # window, atom, type, format, count, value
-            elif data[at] == SEND_EVENT and size >= 44 and data[at + 12] & 0x7f == CLIENT_MESSAGE \
-                    and word(at + 20) == self.active:
-                self.events.append(("ask", word(at + 16)))  # destination, mask, the event: its window, type
-            at += max(size, 4)
-
-    def seen(self):
-        return list(self.events)
-
-    def close(self):
-        self.control.record_disable_context(self.context)
-        self.control.sync()
-        self.thread.join(timeout=10)
-        self.control.record_free_context(self.context)
-        self.control.close()
-        self.recording.close()
 
 
 class PlacedAtScale(MarneTest):

@@ -3,7 +3,6 @@
 // the control drag of a forms runtime (not Qt's QDrag: the dragged thing is a
 // control, and only the program's own controls can be drop targets).
 #include "platform/forms/engine.h"
-#include "platform/forms/activation.h"
 #include "platform/forms/testing.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"
@@ -151,7 +150,7 @@ void Engine::showModeless(Form& f) {
     if (!w->isVisible())
         w->show();
     w->raise();
-    activate(*w);
+    w->activateWindow();
     if (first) {
         f.shownOnce_ = true;
         f.focusFirst();

@@ -379,13 +379,6 @@ bool windowManagerRunning() {
     return *managerKnown();
 }
 
-bool managerSupports(const char* feature) {
-    xcb_connection_t* c = connection();
-    if (!c || !windowManagerRunning())
-        return false;
-    return supports(c, screenRoot(c), x11::atoms(c, {feature})[0]);
-}
-
 bool managerTakesMoves() {
     xcb_connection_t* c = connection();
     if (!c || !windowManagerRunning())

@@ -39,10 +39,6 @@ void prepareToMap(FormWindow& w);
 // stacking and focus are its to do.
 bool windowManagerRunning();
 
-// Whether the manager lists the feature (an EWMH atom's name) in
-// _NET_SUPPORTED; false where none runs.
-bool managerSupports(const char* feature);
-
 // Whether the manager takes a client's own moves (_NET_MOVERESIZE_WINDOW
 // offered): sway's XWayland manager takes none and centres the window again,
 // leaving its geometry unchanged, so no event tells Qt that the move failed.
