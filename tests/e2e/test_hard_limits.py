@@ -40,6 +40,21 @@ MEMORY = [("address space", resource.RLIMIT_AS, range(40000, 150001, 10000)),
           ("data size", resource.RLIMIT_DATA, range(2000, 66001, 8000))]
 
 
+def unused_uid():
+    """A user id that no account names and no process runs as."""
+    owners = set()
+    for pid in os.listdir("/proc"):
+        try:
+            owners.add(os.stat(os.path.join("/proc", pid)).st_uid)
+        except (FileNotFoundError, NotADirectoryError, ProcessLookupError):
+            pass
+    known = {u.pw_uid for u in pwd.getpwall()}
+    # From a place of this run's own: two runs side by side take two users.
+    start = 64000 + os.getpid() % 1000
+    return next(u for u in list(range(start, 65000)) + list(range(64000, start))
+                if u not in owners and u not in known)
+
+
 class HardLimits(unittest.TestCase):
     def setUp(self):
         self.display = Display()
@@ -107,24 +122,25 @@ class HardLimits(unittest.TestCase):
     def test_a_thread_that_cannot_start_ends_the_run_with_one_line(self):
         # One process for the user, and so no thread: Qt would wait for its
         # D-Bus thread forever. A limit on processes binds a user other than
-        # root, so the run is nobody's.
+        # root, and counts every process of that user: the run is a user's
+        # that has none (nobody may be running a daemon here).
         if os.geteuid() != 0:
-            self.skipTest("needs root to run marne as nobody with one process")
-        nobody = pwd.getpwnam("nobody")
+            self.skipTest("needs root to run marne as a user of its own with one process")
+        uid = unused_uid()
         os.chmod(self.tmp, 0o777)
         run = os.path.join(self.tmp, "run")
         os.mkdir(run, 0o700)
-        os.chown(run, nobody.pw_uid, nobody.pw_gid)
+        os.chown(run, uid, uid)
         self.env.update(XDG_RUNTIME_DIR=run, HOME=self.tmp)
 
-        def as_nobody_with_one_process():
+        def as_a_new_user_with_one_process():
             os.setgroups([])
-            os.setgid(nobody.pw_gid)
+            os.setgid(uid)
             resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
-            os.setuid(nobody.pw_uid)
+            os.setuid(uid)
 
         for mode in MODES:
-            r = self.run_limited(mode, as_nobody_with_one_process)
+            r = self.run_limited(mode, as_a_new_user_with_one_process)
             self.assertEqual((r.returncode, r.stdout, r.stderr),
                              (REFUSED, "", "marne: cannot start a thread: Resource temporarily unavailable\n"),
                              mode)
