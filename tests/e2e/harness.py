@@ -637,10 +637,18 @@ class MarneTest(unittest.TestCase):
         pixel beside on the screen when wid is None)."""
         if wid is None:
             self.mouse(*self.pointer_to(None, x + 1, y))
-        else:
-            wx, _, width, _ = self.geometry(wid)
-            self.mouse(*self.pointer_to(wid, -60 if wx >= 60 else width + 60, y))
-            time.sleep(0.05)  # pacing for the pointer, as a hand moves
+            self.mouse(*self.pointer_to(None, x, y))
+            return
+        wx, _, width, _ = self.geometry(wid)
+        self.mouse(*self.pointer_to(wid, -60 if wx >= 60 else width + 60, y))
+        time.sleep(0.05)  # pacing for the pointer, as a hand moves
+        self.mouse(*self.pointer_to(wid, x, y))
+        # Then a pixel on inside and back, as a hand settles: sway's XWayland
+        # moves its pointer at the next press by as much as the move that
+        # came into the window, unless a move inside came between (the press
+        # lands outside, on the root). A fresh mutter lets these two go.
+        step = 1 if x + 1 < width else -1
+        self.mouse(*self.pointer_to(wid, x + step, y))
         self.mouse(*self.pointer_to(wid, x, y))
 
     def until_shown(self, wid):
