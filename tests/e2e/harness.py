@@ -106,6 +106,19 @@ def run_until_shown(display, args, env, hang_guard, preexec_fn=None):
     return p.returncode, err, shown
 
 
+def bind_refusal(source, target):
+    """Why `source` cannot be bound over `target` in a private mount
+    namespace here (unshare --mount needs root or CAP_SYS_ADMIN); None when
+    it can."""
+    try:
+        r = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                            'mount --bind "$0" "$1"', source, target],
+                           capture_output=True, text=True, timeout=30)
+    except FileNotFoundError as e:
+        return str(e)
+    return None if r.returncode == 0 else (r.stderr.strip() or "status %d" % r.returncode)
+
+
 def read_property(display, name, wid=None):
     """A property of the window (of the root when wid is None) as xprop prints
     its value, or None when the window does not have it."""

@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, MarneTest
+from harness import BINARY, MarneTest, bind_refusal
 
 TICK = 2.0  # seconds between the clock's redraws
 # The free figures the strip goes through, a tick each: back and forth, as
@@ -25,13 +25,7 @@ def namespace_refusal():
     with tempfile.NamedTemporaryFile("w", suffix=".meminfo") as f:
         f.write("MemTotal: 100 kB\n")
         f.flush()
-        try:
-            r = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
-                                'mount --bind "$0" /proc/meminfo', f.name],
-                               capture_output=True, text=True, timeout=30)
-        except FileNotFoundError as e:
-            return str(e)
-    return None if r.returncode == 0 else (r.stderr.strip() or "status %d" % r.returncode)
+        return bind_refusal(f.name, "/proc/meminfo")
 
 
 class ClockPixels(MarneTest):

@@ -11,7 +11,7 @@ import subprocess
 import unittest
 import zoneinfo
 
-from harness import BINARY
+from harness import BINARY, bind_refusal
 from test_accessibility import AccessibilityTest
 
 ZONES = "/usr/share/zoneinfo"
@@ -22,17 +22,6 @@ FIRST, SECOND = "America/St_Johns", "Asia/Kathmandu"
 FOLLOW_TIMEOUT = 70.0
 
 
-def namespace_refusal():
-    """Why a private mount namespace cannot be had here; None when it can."""
-    try:
-        r = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
-                            'mount --bind "$0" /etc/localtime', os.path.join(ZONES, FIRST)],
-                           capture_output=True, text=True, timeout=30)
-    except FileNotFoundError as e:
-        return str(e)
-    return None if r.returncode == 0 else (r.stderr.strip() or "status %d" % r.returncode)
-
-
 class ClockZone(AccessibilityTest):
     @classmethod
     def setUpClass(cls):
@@ -40,7 +29,7 @@ class ClockZone(AccessibilityTest):
         for zone in (FIRST, SECOND):
             if not os.path.exists(os.path.join(ZONES, zone)):
                 raise unittest.SkipTest("zone data missing (tzdata): " + zone)
-        refused = namespace_refusal()
+        refused = bind_refusal(os.path.join(ZONES, FIRST), "/etc/localtime")
         if refused:
             raise unittest.SkipTest("no private mount namespace (unshare --mount needs root "
                                     "or CAP_SYS_ADMIN): " + refused)

@@ -9,15 +9,14 @@ import glob
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import tempfile
 import time
 import unittest
-import zlib
 
 import layouts
 from harness import BINARY, px
+from pngs import read_png
 
 SOCKET = "marne-wayland"
 LINE = ("marne: on a Wayland display without X11, windows cannot stay on top or be placed, "
@@ -30,46 +29,6 @@ STRIP_BACKGROUND = (0, 0, 128)
 
 def qt_wayland_plugin():
     return glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so")
-
-
-def read_png(path):
-    """(width, height, pixel(x, y) -> (r, g, b)) of an 8-bit RGB or RGBA PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, width = 8, b"", 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace:
-                raise ValueError("a PNG this reader does not take")
-            step = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    line = width * step
-    rows, previous = [], bytearray(line)
-    for y in range(height):
-        kind, row = raw[y * (line + 1)], bytearray(raw[y * (line + 1) + 1:(y + 1) * (line + 1)])
-        for i in range(line):
-            a = row[i - step] if i >= step else 0
-            b = previous[i]
-            c = previous[i - step] if i >= step else 0
-            if kind == 1:
-                row[i] = (row[i] + a) & 0xFF
-            elif kind == 2:
-                row[i] = (row[i] + b) & 0xFF
-            elif kind == 3:
-                row[i] = (row[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append(row)
-        previous = row
-    return width, height, lambda x, y: tuple(rows[y][x * step:x * step + 3])
 
 
 @unittest.skipUnless(shutil.which("weston"), "weston is not installed")
@@ -129,8 +88,8 @@ class WaylandOnly(unittest.TestCase):
         """Waits until weston shows at least `least` pixels of the colour."""
         deadline = time.monotonic() + 10
         while True:
-            width, height, pixel = self.screenshot()
-            count = sum(pixel(x, y) == colour for y in range(0, height, 2) for x in range(0, width, 2))
+            width, height, rows = self.screenshot()
+            count = sum(rows[y][x] == colour for y in range(0, height, 2) for x in range(0, width, 2))
             if count * 4 >= least:
                 return
             self.assertIsNone(proc.poll(), "marne ended before its window showed")
@@ -153,7 +112,7 @@ class WaylandOnly(unittest.TestCase):
         side = (width - px(layouts.client_width("marne1"))) // 2  # the picture has its frame
         top = height - px(layouts.client_height("marne1")) - side
         left, label_top, _, label_height = (px(v) for v in layouts.rect("marne1", "Label1"))
-        label = rendered(side + left + 4, top + label_top + label_height - 4)  # below its caption
+        label = rendered[top + label_top + label_height - 4][side + left + 4]  # below its caption
         proc = self.marne()
         self.until_shown(label, 5000, proc)  # most of the label's 157 x 73 pixels
         self.assertEqual(self.ended_saying(proc), [LINE])
