@@ -165,6 +165,12 @@ class Clock(ClockTest):
             ox, oy, ow, _ = self.frame(setup)
             self.assertEqual(oy, sy)
             self.assertAlmostEqual(ox, sx - ow / 2, delta=1)
+        else:
+            # A manager that keeps a shown window where it put it may keep its
+            # own panel over the default place at the top (weston's, where no
+            # click reaches the strip): the strip opens centred instead.
+            self.assertAlmostEqual(x + w / 2, SCREEN_W / 2, delta=1)
+            self.assertAlmostEqual(y + h / 2, SCREEN_H / 2, delta=1)
         self.assertFalse(os.path.exists(self.ini_path()), "opening wrote CLOCK.INI")
 
         self.click(setup, *QUIT)
