@@ -150,9 +150,12 @@ class Clock(ClockTest):
 
     def ctrl_right_click(self, wid, x, y):
         self.move_pointer(wid, x, y)
-        self.x("xdotool", "keydown", "ctrl")
+        # Held on the keyboard the compositor reads, as its pointer is: the
+        # click that gives weston's focus to the strip tells XWayland the
+        # compositor's modifiers, and a Ctrl only XWayland knew is let go.
+        self.mouse("keydown", "ctrl")
         self.mouse("click", "3")
-        self.x("xdotool", "keyup", "ctrl")
+        self.mouse("keyup", "ctrl")
 
     def test_clock_opens_at_the_default_place_and_quit_writes_all_nine_keys(self):
         start, strip, setup = self.open_clock()
