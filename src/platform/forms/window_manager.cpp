@@ -306,6 +306,7 @@ class Watch final : public QAbstractNativeEventFilter {
             xcb_change_window_attributes(c, r->parent, XCB_CW_EVENT_MASK, &mask);
             xcb_flush(c);
             silentFrames()[r->parent] = r->window;
+            tellPlace(c, r->window); // the frame may have moved before it was watched
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
