@@ -172,6 +172,13 @@ std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
     // (xfwm4 and IceWM answer with a titled frame before they see the hints).
     if (!w.titleBar.framed)
         return {QMargins(), false};
+    // A manager that takes no client moves tells no frame before the map
+    // either. Weston maps a frame where its window was when it read the map
+    // request: a window made now and placed after it would race its own move
+    // (and lose it to weston's answer, the top-left). Made when it is shown,
+    // the window is made where it was placed, and weston puts its frame there.
+    if (!nativeId(w) && windowManagerRunning() && !managerTakesMoves())
+        return {QMargins(), true};
     const auto id = static_cast<xcb_window_t>(w.winId()); // the manager measures a real window
     describeTitleBar(w); // and the frame it draws follows the hints
     if (auto m = readExtents(c, id))
