@@ -41,7 +41,7 @@ class StartWindow(MarneTest):
         start = self.find("Marne Demo")
         about = self.find("About")
         x, y, w, h = self.frame(start)
-        if not self.weston():  # it puts the window at the top-left
+        if not self.weston():  # it tells no frame: the window is centred by its client area
             self.assertAlmostEqual(x, (1280 - w) / 2, delta=1)
             self.assertAlmostEqual(y, (1024 - h) / 2, delta=1)
         if self.places_as_asked():
@@ -72,8 +72,8 @@ class StartWindow(MarneTest):
                 start = self.find("Marne Demo")
                 about = self.find("About")
                 if self.weston():
-                    self.skipTest("weston gives the focus only to a window clicked, and About lies "
-                                  "under the start window at the top-left")
+                    self.skipTest("weston gives the focus only to a window clicked, not to one a "
+                                  "client names")
                 self.x("xdotool", "windowactivate", "--sync", str(about), check=False)
                 self.x("xdotool", "windowfocus", "--sync", str(about))
                 self.keys(key)
