@@ -101,12 +101,20 @@ void FRM_Clock::Form_Load() {
     setBackColor(ClockSettings.BackColour);
 
     SetSize();
+    const deskclock::ClockPosition home = deskclock::DefaultPosition(screenWidth, screenHeight);
+    bool atHome = stored.position == home;
     // A position saved on another monitor layout must not lose the clock, nor
     // leave a sliver of it nobody finds.
     if (!forms::screen().showsUsablePart(left(), top(), width(), height())) {
-        const deskclock::ClockPosition home = deskclock::DefaultPosition(screenWidth, screenHeight);
         move(home.Left, home.Top);
+        atHome = true;
     }
+    // A manager that keeps a shown window where it put it may keep its own
+    // panel over the default place at the top of the screen (weston's), where
+    // no click or drag reaches the strip: there it opens centred instead, as
+    // sway puts every window anyway. A place the user saved is kept.
+    if (atHome && !forms::screen().movesShownWindows())
+        move((forms::screen().width() - width()) / 2, (forms::screen().height() - height()) / 2);
     DrawClock(nowSerial());
     // A signal that finds the program too busy to unload this window still
     // saves what the unload would: whatever an event changed, the clock's

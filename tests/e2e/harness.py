@@ -480,8 +480,12 @@ class MarneTest(unittest.TestCase):
             return False
         if self.property(wid, "_NET_FRAME_EXTENTS") or not self.manager_supports("_NET_FRAME_EXTENTS"):
             return True
+        return not self.decorated(wid)
+
+    def decorated(self, wid):
+        """Whether the window asks for decorations (_MOTIF_WM_HINTS)."""
         motif = [int(v, 16) for v in (self.property(wid, "_MOTIF_WM_HINTS") or "0").split(",")]
-        return len(motif) >= 3 and motif[0] & 2 and motif[2] == 0
+        return not (len(motif) >= 3 and motif[0] & 2 and motif[2] == 0)
 
     def extents(self, wid):
         """The frame's left, right, top, bottom widths (pixels), once framed."""
@@ -491,9 +495,11 @@ class MarneTest(unittest.TestCase):
         told = self.property(wid, "_NET_FRAME_EXTENTS")
         if told:
             return tuple(int(v) for v in told.split(","))
-        if self.manager_supports("_NET_FRAME_EXTENTS"):
-            return 0, 0, 0, 0  # an undecorated window
-        # i3 tells no extents: its frame is the window's top-level ancestor.
+        if self.manager_supports("_NET_FRAME_EXTENTS") or not self.decorated(wid):
+            # An undecorated window: weston's top-level round it is only an
+            # invisible shadow margin.
+            return 0, 0, 0, 0
+        # i3 and weston tell no extents: the frame is the window's top-level ancestor.
         x, y, w, h = self.geometry(wid)
         fx, fy, fw, fh = self.geometry(self.top_level(wid))
         return x - fx, fx + fw - x - w, y - fy, fy + fh - y - h

@@ -202,7 +202,14 @@ class Calculator(MarneTest):
 
     def typed_display(self, keys):
         """Types keys on the focused calculator, then Ctrl+C; the display as copied."""
-        self.x("xdotool", "windowfocus", "--sync", str(self.calc))
+        if self.weston():
+            # weston gives the focus to no window when the one it had closes,
+            # nor to one a client names: a person clicks the title bar.
+            x, y, w, _ = self.geometry(self.calc)
+            self.click(None, x + w // 2, y - 10)
+            self.until(lambda: self.focused() == self.calc, message="the focus on the clicked calculator")
+        else:
+            self.x("xdotool", "windowfocus", "--sync", str(self.calc))
         self.keys(*keys.split(), "ctrl+c")
         return self.clipboard()
 

@@ -242,7 +242,7 @@ class PickDateAttached(OwnerWindow):
         if self.wm == "i3":
             self.skipTest("i3 tiles the owner and puts a floating dialog where it likes")
         if self.weston():
-            self.skipTest("weston puts a window that placed itself before mapping at the top-left")
+            self.skipTest("weston does not map the picker where it asks to be, centred on its owner")
 
         def centre(wid):
             x, y, w, h = self.frame(wid)

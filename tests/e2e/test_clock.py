@@ -150,9 +150,12 @@ class Clock(ClockTest):
 
     def ctrl_right_click(self, wid, x, y):
         self.move_pointer(wid, x, y)
-        self.x("xdotool", "keydown", "ctrl")
+        # Held on the keyboard the compositor reads, as its pointer is: the
+        # click that gives weston's focus to the strip tells XWayland the
+        # compositor's modifiers, and a Ctrl only XWayland knew is let go.
+        self.mouse("keydown", "ctrl")
         self.mouse("click", "3")
-        self.x("xdotool", "keyup", "ctrl")
+        self.mouse("keyup", "ctrl")
 
     def test_clock_opens_at_the_default_place_and_quit_writes_all_nine_keys(self):
         start, strip, setup = self.open_clock()
@@ -165,6 +168,12 @@ class Clock(ClockTest):
             ox, oy, ow, _ = self.frame(setup)
             self.assertEqual(oy, sy)
             self.assertAlmostEqual(ox, sx - ow / 2, delta=1)
+        else:
+            # A manager that keeps a shown window where it put it may keep its
+            # own panel over the default place at the top (weston's, where no
+            # click reaches the strip): the strip opens centred instead.
+            self.assertAlmostEqual(x + w / 2, SCREEN_W / 2, delta=1)
+            self.assertAlmostEqual(y + h / 2, SCREEN_H / 2, delta=1)
         self.assertFalse(os.path.exists(self.ini_path()), "opening wrote CLOCK.INI")
 
         self.click(setup, *QUIT)

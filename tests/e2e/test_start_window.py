@@ -41,9 +41,16 @@ class StartWindow(MarneTest):
         start = self.find("Marne Demo")
         about = self.find("About")
         x, y, w, h = self.frame(start)
-        if not self.weston():  # it puts the window at the top-left
+        if not self.weston():
             self.assertAlmostEqual(x, (1280 - w) / 2, delta=1)
             self.assertAlmostEqual(y, (1024 - h) / 2, delta=1)
+        else:
+            # weston tells no frame: the client area is centred, give or take
+            # the frame weston draws round it at that place (its title bar
+            # 27 px high), not left where the window was made or at the top-left.
+            cx, cy, cw, ch = self.geometry(start)
+            self.assertAlmostEqual(cx + cw / 2, 1280 / 2, delta=10)
+            self.assertAlmostEqual(cy + ch / 2, 1024 / 2, delta=30)
         if self.places_as_asked():
             ax, ay, _, _ = self.frame(about)
             self.assertEqual((ax, ay), (px(200), px(200)))
@@ -72,8 +79,8 @@ class StartWindow(MarneTest):
                 start = self.find("Marne Demo")
                 about = self.find("About")
                 if self.weston():
-                    self.skipTest("weston gives the focus only to a window clicked, and About lies "
-                                  "under the start window at the top-left")
+                    self.skipTest("weston gives the focus only to a window clicked, not to one a "
+                                  "client names")
                 self.x("xdotool", "windowactivate", "--sync", str(about), check=False)
                 self.x("xdotool", "windowfocus", "--sync", str(about))
                 self.keys(key)

@@ -775,6 +775,23 @@ TEST_F(ClockTest, APositionOffEveryScreenOrShowingASliverComesBackToTheDefault) 
     }
 }
 
+// Where a shown window cannot be moved by the program, the default place at
+// the top may lie under the manager's own panel (weston's) for good: the strip
+// with no place saved opens centred; a saved place is kept.
+TEST_F(ClockTest, WhereShownWindowsStayPutTheStripWithoutASavedPlaceOpensCentred) {
+    qt::pretendPlacedByCompositor(true);
+    FRM_Clock& c = clock();
+    EXPECT_NEAR(c.left() + c.width() / 2, screen().width() / 2, 15);
+    EXPECT_NEAR(c.top() + c.height() / 2, screen().height() / 2, 15);
+    shutdown();
+    putIni("[Position]\nTop=1500\nLeft=3000\n");
+    FRM_Clock& saved = clock();
+    EXPECT_NEAR(saved.top(), 1500, 15);
+    EXPECT_NEAR(saved.left(), 3000, 15);
+    shutdown();
+    qt::pretendPlacedByCompositor(false);
+}
+
 TEST_F(ClockTest, ClockInTheStartWindowOpensBothBesideIt) {
     marne1& m = startWindow();
     settle();

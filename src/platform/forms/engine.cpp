@@ -651,6 +651,10 @@ bool Screen::placesWindows() const {
            !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+bool Screen::movesShownWindows() const {
+    return placesWindows() && detail::managerTakesMoves();
+}
+
 void qt::pretendPlacedByCompositor(bool on) {
     placedByCompositorPretended() = on;
 }

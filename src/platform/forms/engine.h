@@ -130,6 +130,10 @@ class Screen {
     // where they are: not on a Wayland display without X11, where the
     // compositor does all three and tells nobody.
     bool placesWindows() const;
+    // Whether the program can move a window once it is shown: not where the
+    // window manager keeps a shown window where it put it (sway and weston
+    // through XWayland take no client moves), nor where it places nothing.
+    bool movesShownWindows() const;
 };
 Screen& screen();
 

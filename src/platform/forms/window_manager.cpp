@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -171,6 +172,13 @@ std::pair<QMargins, bool> learnExtents(xcb_connection_t* c, FormWindow& w) {
     // (xfwm4 and IceWM answer with a titled frame before they see the hints).
     if (!w.titleBar.framed)
         return {QMargins(), false};
+    // A manager that takes no client moves tells no frame before the map
+    // either. Weston maps a frame where its window was when it read the map
+    // request: a window made now and placed after it would race its own move
+    // (and lose it to weston's answer, the top-left). Made when it is shown,
+    // the window is made where it was placed, and weston puts its frame there.
+    if (!nativeId(w) && windowManagerRunning() && !managerTakesMoves())
+        return {QMargins(), true};
     const auto id = static_cast<xcb_window_t>(w.winId()); // the manager measures a real window
     describeTitleBar(w); // and the frame it draws follows the hints
     if (auto m = readExtents(c, id))
@@ -228,6 +236,40 @@ FormWindow* formWindowOf(xcb_window_t id) {
     return nullptr;
 }
 
+// The frames a manager that takes no client moves put round the program's
+// windows, each with its client: weston moves a frame and tells the client
+// nothing (ICCCM asks for a synthetic ConfigureNotify), so Qt would keep the
+// place the window was mapped at.
+std::map<xcb_window_t, xcb_window_t>& silentFrames() {
+    static std::map<xcb_window_t, xcb_window_t> frames;
+    return frames;
+}
+
+// Tells the client where its frame's move put it, as the manager should have:
+// a synthetic ConfigureNotify in root coordinates, which Qt takes as is.
+void tellPlace(xcb_connection_t* c, xcb_window_t client) {
+    const xcb_window_t root = screenRoot(c);
+    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, client, root, 0, 0),
+                                               nullptr);
+    auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, client), nullptr);
+    if (at && size) {
+        xcb_configure_notify_event_t ev = {};
+        ev.response_type = XCB_CONFIGURE_NOTIFY;
+        ev.event = client;
+        ev.window = client;
+        ev.above_sibling = XCB_WINDOW_NONE;
+        ev.x = at->dst_x;
+        ev.y = at->dst_y;
+        ev.width = size->width;
+        ev.height = size->height;
+        xcb_send_event(c, 0, client, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+        xcb_flush(c);
+    }
+    std::free(at);
+    std::free(size);
+}
+
 class Watch final : public QAbstractNativeEventFilter {
   public:
     explicit Watch(xcb_connection_t* c) : c_(c) {}
@@ -260,6 +302,30 @@ class Watch final : public QAbstractNativeEventFilter {
             if (w->frameGuessed)
                 if (auto frame = frameFromTree(c, m->window))
                     setExtents(*w, logical(*w, *frame), false, true);
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
+            if (r->event != r->window || r->parent == screenRoot(c) || !formWindowOf(r->window) ||
+                managerTakesMoves())
+                break;
+            const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(c, r->parent, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(c);
+            silentFrames()[r->parent] = r->window;
+            tellPlace(c, r->window); // the frame may have moved before it was watched
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* n = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+            const auto& frames = silentFrames();
+            if (auto it = frames.find(n->window); it != frames.end() && n->event == n->window)
+                tellPlace(c, it->second);
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            auto* d = reinterpret_cast<xcb_destroy_notify_event_t*>(e);
+            silentFrames().erase(d->window);
             break;
         }
         default:
