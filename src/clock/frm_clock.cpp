@@ -197,7 +197,10 @@ bool FRM_Clock::ShowsAlready() const {
 }
 
 void FRM_Clock::DrawClock(double now) {
-    Display = LineMaker.line(ClockSettings, now, sys::GetFreeSystemResources(0));
+    // The kernel writes all of /proc/meminfo for each reading, a quarter of
+    // an idle tick: a line without the figure does without it.
+    const int free = deskclock::isOn(ClockSettings.ShowFree) ? sys::GetFreeSystemResources(0) : 0;
+    Display = LineMaker.line(ClockSettings, now, free);
     if (ShowsAlready())
         return;
     DrawnWidth = width();

@@ -248,6 +248,27 @@ TEST_F(ClockTest, FreeResourcesShowWithAtLeastTwoDigits) {
     }
 }
 
+// Reading the free memory is a quarter of an idle tick (the kernel writes all
+// of /proc/meminfo each time): a line without the figure does without it,
+// and picks it up at the tick after the setup window turns it on.
+TEST_F(ClockTest, OnlyALineShowingTheFreeFigureReadsTheFreeMemory) {
+    int readings = 0;
+    sys::setFreeResourcesSource([&] {
+        ++readings;
+        return freePercent;
+    });
+    putIni("[Options]\nDate=-1\nFree=0\n");
+    FRM_Clock& c = clock();
+    c.Timer1.elapse();
+    c.Timer1.elapse();
+    EXPECT_EQ(c.display(), "Jun 5  9:05 PM");
+    EXPECT_EQ(readings, 0);
+    ClockSettings.ShowFree = 1;
+    c.Timer1.elapse();
+    EXPECT_EQ(c.display(), "Jun 5  9:05 PM - 88%");
+    EXPECT_EQ(readings, 1);
+}
+
 TEST_F(ClockTest, TheTickRedrawsWithTheNewTime) {
     FRM_Clock& c = clock();
     time = *builtins::makeDateTime(2001, 6, 5, 0, 7, 59);
