@@ -10,6 +10,7 @@
 #include "platform/forms/display.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/font_setup.h"
+#include "platform/forms/libraries_ahead.h"
 #include "platform/forms/qt_messages.h"
 #include "runtime/end_signals.h"
 #include "runtime/exit_status.h"
@@ -130,6 +131,8 @@ int main(int argc, char** argv) {
     int qtArgc = int(o.qtArgs.size()) - 1;
     qt_messages::install();
     display::watchConnecting(qtArgc, o.qtArgs.data());
+    // The X11 plugin's libraries load while the fonts are read and Qt starts.
+    forms::LibrariesAhead libraries(display::platforms(qtArgc, o.qtArgs.data()));
     // The font configuration is read while the buses are asked and Qt
     // connects, not after.
     forms::FontSetUp fonts;
