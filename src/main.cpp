@@ -142,10 +142,18 @@ int main(int argc, char** argv) {
     for (const std::string& line : sys::setSilentBusesAside(sys::BusBound, [&] { fonts.wait(); }))
         cli::say(line);
     QApplication app(qtArgc, o.qtArgs.data());
+    // Qt's font list is made on the font thread while this one goes on.
+    fonts.listFamilies();
     display::watchConnection();
-    struct Unwatch {
-        ~Unwatch() { display::unwatch(); }
-    } unwatch;
+    // Before the QApplication goes: nothing may use Qt's font database or
+    // watch its connection any more.
+    struct BeforeAppGoes {
+        forms::FontSetUp& fonts;
+        ~BeforeAppGoes() {
+            fonts.end();
+            display::unwatch();
+        }
+    } beforeAppGoes{fonts};
     app.setApplicationName("marne");
     app.setApplicationVersion(MARNE_VERSION);
     app.setQuitOnLastWindowClosed(false);
@@ -167,7 +175,7 @@ int main(int argc, char** argv) {
         }
         // Qt's accessibility bridge asks the session bus two questions on its
         // first use, the window waiting for each answer: asked now, they are
-        // answered while the font configuration is still being read.
+        // answered while the font list is being made.
         QAccessible::isActive();
     }
     fonts.wait();
