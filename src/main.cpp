@@ -23,6 +23,7 @@
 #include <QApplication>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
     int qtArgc = int(o.qtArgs.size()) - 1;
     qt_messages::install();
     display::watchConnecting(qtArgc, o.qtArgs.data());
+    // The locale the environment names, as Qt sets it first thing, but before
+    // any thread starts: the threads aside read it.
+    std::setlocale(LC_ALL, "");
     // The X11 plugin's libraries load while the fonts are read and Qt starts.
     forms::LibrariesAhead libraries(display::platforms(qtArgc, o.qtArgs.data()));
     // The font configuration is read while the buses are asked and Qt

@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -20,6 +22,10 @@ void* open(void* files) {
     // Never closed: Qt keeps its plugin to the end.
     for (const std::string& f : *static_cast<const std::vector<std::string>*>(files))
         ::dlopen(f.c_str(), RTLD_LAZY);
+    // Xlib reads its tables for the locale (files under /usr/share/X11/locale)
+    // the first time a window is named, Qt's first while it connects; kept
+    // per locale, under Xlib's own lock.
+    XSupportsLocale();
     return nullptr;
 }
 

@@ -2,10 +2,12 @@
 // Qt opens its X11 platform plugin while the QApplication is built, on the
 // first thread: the plugin's library with the twenty it needs (xcb's
 // extensions, xkbcommon, Xlib, SM/ICE), and soon after Xcursor for the
-// pointer. The loader's work on them is about a tenth of the way to the first
-// window. Opened on a thread of their own just before, they load beside Qt's
-// own start, and Qt finds them open. Nothing changes but when they are
-// loaded: where Qt will try another platform first, nothing is opened.
+// pointer; naming its first window, Xlib then reads its tables for the
+// locale. The loader's work on them is about a tenth of the way to the first
+// window. Done on a thread of their own just before, it runs beside Qt's own
+// start, and Qt finds them open and read. Nothing changes but when they are
+// loaded: where Qt will try another platform first, nothing is opened. The
+// locale is set before (Xlib's tables are those of the locale then).
 //
 //   LibrariesAhead ahead(display::platforms(argc, argv));  QApplication app(...);
 #pragma once
