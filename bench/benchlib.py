@@ -549,11 +549,28 @@ def startup_table(programs, repeats, errors):
     return lines, medians
 
 
+def with_before(programs, before):
+    """programs with, after each Marne row, the same row run from the build `before`,
+    taking its turn beside it; the Marne row's first peer is that row, so the table
+    gives their ratio measured in the same rounds (old and new build side by side)."""
+    out = []
+    for p in programs:
+        out.append(p)
+        if p['argv'][0] == before or not p['name'].startswith('marne'):
+            continue
+        old = dict(p, name=p['name'] + ' (before)', argv=[before] + p['argv'][1:], peers=[])
+        p['peers'] = [old['name']] + p.get('peers', [])
+        out.append(old)
+    return out
+
+
 def startup_main(names, description, default_runs=7):
     """The whole of a script that prints one start-up table for these programs."""
     import argparse
     ap = argparse.ArgumentParser(description=description)
     ap.add_argument('--runs', type=int, default=default_runs, help='timed runs per program')
+    ap.add_argument('--repeat', type=int, default=1,
+                    help='rounds, each on a fresh Xvfb; ranges are the spread of their medians (default 1)')
     ap.add_argument('--settle', type=float, default=0.5,
                     help='seconds between a map and reading peak memory (default 0.5)')
     ap.add_argument('--timeout', type=float, default=30.0,
@@ -561,27 +578,51 @@ def startup_main(names, description, default_runs=7):
     ap.add_argument('-v', '--verbose', action='store_true', help='print every run')
     ap.add_argument('--marne', default=os.path.join(ROOT, 'build', 'marne'),
                     help='the Marne binary (default build/marne in the repository)')
+    ap.add_argument('--before', metavar='PATH',
+                    help='another Marne binary (the build before a change) to run beside it, taking turns')
+    ap.add_argument('--programs', metavar='NAMES',
+                    help='comma-separated rows to measure instead, by name (as bench/run\'s table names them)')
     args = ap.parse_args()
     marne = os.path.abspath(args.marne)
+    if args.programs:
+        names = [n.strip() for n in args.programs.split(',') if n.strip()]
+        unknown = [n for n in names if n not in catalog(marne)]
+        if unknown:
+            log('no such row: %s' % ', '.join(unknown))
+            return 2
     handle_signals()
     install_missing(PEER_PACKAGES)
     programs = available(names, marne)
+    if args.before:
+        before = os.path.abspath(args.before)
+        if not os.access(before, os.X_OK):
+            log('%s is missing or not executable' % before)
+            return 2
+        programs = with_before(programs, before)
     if not programs:
         log('nothing to measure')
         return 2
-    try:
-        session = Session()
-    except Exception as e:      # cannot run at all
-        log('cannot run: %s' % e)
-        return 2
-    try:
-        log('Xvfb on %s; %d timed runs per program after one warm-up, settle %.2f s; taking turns: %s'
-            % (session.display, args.runs, args.settle, ', '.join(p['name'] for p in programs)))
-        results, errors = session.rounds(programs, args.runs, args.settle, args.timeout, args.verbose)
-        lines, medians = startup_table(programs, [results], errors)
-        log()
-        for line in lines:
-            log(line)
-        return 0 if medians else 1
-    finally:
-        session.close()
+    repeats, errors = [], {}
+    log('load average %.1f at the start' % os.getloadavg()[0])
+    for rep in range(max(1, args.repeat)):
+        try:
+            session = Session()
+        except Exception as e:      # cannot run at all
+            log('cannot run: %s' % e)
+            return 2
+        try:
+            log('repeat %d of %d: Xvfb on %s; %d timed runs per program after one warm-up, settle %.2f s; '
+                'taking turns: %s' % (rep + 1, max(1, args.repeat), session.display, args.runs, args.settle,
+                                      ', '.join(p['name'] for p in programs)))
+            results, errs = session.rounds(programs, args.runs, args.settle, args.timeout, args.verbose)
+            repeats.append(results)
+            for name, e in errs.items():
+                errors.setdefault(name, []).extend(e)
+        finally:
+            session.close()
+    lines, medians = startup_table(programs, repeats, errors)
+    log()
+    log('load average %.1f at the end' % os.getloadavg()[0])
+    for line in lines:
+        log(line)
+    return 0 if medians else 1

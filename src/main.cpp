@@ -10,6 +10,7 @@
 #include "platform/forms/display.h"
 #include "platform/forms/engine.h"
 #include "platform/forms/font_setup.h"
+#include "platform/forms/libraries_ahead.h"
 #include "platform/forms/qt_messages.h"
 #include "runtime/end_signals.h"
 #include "runtime/exit_status.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +132,11 @@ int main(int argc, char** argv) {
     int qtArgc = int(o.qtArgs.size()) - 1;
     qt_messages::install();
     display::watchConnecting(qtArgc, o.qtArgs.data());
+    // The locale the environment names, as Qt sets it first thing, but before
+    // any thread starts: the threads aside read it.
+    std::setlocale(LC_ALL, "");
+    // The X11 plugin's libraries load while the fonts are read and Qt starts.
+    forms::LibrariesAhead libraries(display::platforms(qtArgc, o.qtArgs.data()));
     // The font configuration is read while the buses are asked and Qt
     // connects, not after.
     forms::FontSetUp fonts;
@@ -139,10 +146,18 @@ int main(int argc, char** argv) {
     for (const std::string& line : sys::setSilentBusesAside(sys::BusBound, [&] { fonts.wait(); }))
         cli::say(line);
     QApplication app(qtArgc, o.qtArgs.data());
+    // Qt's font list is made on the font thread while this one goes on.
+    fonts.listFamilies();
     display::watchConnection();
-    struct Unwatch {
-        ~Unwatch() { display::unwatch(); }
-    } unwatch;
+    // Before the QApplication goes: nothing may use Qt's font database or
+    // watch its connection any more.
+    struct BeforeAppGoes {
+        forms::FontSetUp& fonts;
+        ~BeforeAppGoes() {
+            fonts.end();
+            display::unwatch();
+        }
+    } beforeAppGoes{fonts};
     app.setApplicationName("marne");
     app.setApplicationVersion(MARNE_VERSION);
     app.setQuitOnLastWindowClosed(false);
@@ -164,7 +179,7 @@ int main(int argc, char** argv) {
         }
         // Qt's accessibility bridge asks the session bus two questions on its
         // first use, the window waiting for each answer: asked now, they are
-        // answered while the font configuration is still being read.
+        // answered while the font list is being made.
         QAccessible::isActive();
     }
     fonts.wait();

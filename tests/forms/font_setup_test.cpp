@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The font configuration read on a thread of its own while Qt starts: only
-// where nothing the thread reads can change under it, and nothing is held
-// that the windows would miss.
+// The font configuration read on a thread of its own while Qt starts, and
+// the font list made there once the application exists: only where nothing
+// the thread reads can change under it, and nothing is held that the windows
+// would miss.
 #include "platform/forms/font_setup.h"
+
+#include <QFontDatabase>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -52,20 +56,36 @@ class StartUpId {
     std::optional<std::string> saved_;
 };
 
-TEST(FontSetUp, BeginsUnlessALauncherLeftItsIdAndIsDoneOnceWaitedFor) {
+TEST(FontSetUp, BeginsUnlessALauncherLeftItsId) {
     {
         StartUpId none(nullptr);
         forms::FontSetUp fonts;
         EXPECT_TRUE(fonts.begun());
         fonts.wait();
-        EXPECT_FALSE(fonts.begun());
         fonts.wait(); // a second wait returns at once
     }
     {
         StartUpId launcher("launcher-1_TIME42");
         forms::FontSetUp fonts;
         EXPECT_FALSE(fonts.begun());
+        fonts.wait();
+        fonts.listFamilies(); // Qt lists them itself, as it always would
     }
+}
+
+// The window tests' application exists: the thread goes on to list the fonts
+// into Qt's database when told, and ends either way.
+TEST(FontSetUp, ListsTheFamiliesOnceToldAndEndsUntoldToo) {
+    StartUpId none(nullptr);
+    {
+        forms::FontSetUp fonts;
+        fonts.wait();
+    }
+    forms::FontSetUp fonts;
+    fonts.listFamilies();
+    fonts.listFamilies(); // told once
+    fonts.wait();
+    EXPECT_FALSE(QFontDatabase::families().isEmpty());
 }
 
 } // namespace

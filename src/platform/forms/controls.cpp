@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -351,8 +352,13 @@ Picture Picture::fromResource(const std::string& name) {
 const QPixmap* Picture::pixmap() const {
     if (!source_)
         return nullptr;
-    if (!source_->pixmap)
-        source_->pixmap = QPixmap(qs(":/icons/" + source_->name + ".xpm"));
+    if (!source_->pixmap) {
+        // Qt reads XPM itself. Named, with no guessing: left to guess the
+        // format, Qt loads every image plugin to ask it first.
+        QImageReader reader(qs(":/icons/" + source_->name + ".xpm"), "xpm");
+        reader.setAutoDetectImageFormat(false);
+        source_->pixmap = QPixmap::fromImage(reader.read());
+    }
     return source_->pixmap->isNull() ? nullptr : &*source_->pixmap;
 }
 

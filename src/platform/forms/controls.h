@@ -56,7 +56,7 @@ class Picture {
     Picture() = default;
     // ":/icons/<name>.xpm", decoded when first drawn or asked for (copies share
     // it): most pictures of a layout, drag icons and hidden picture boxes, are
-    // never drawn, and the first decode of a run loads Qt's image plugins.
+    // never drawn.
     static Picture fromResource(const std::string& name);
     bool empty() const { return !pixmap(); }
     const QPixmap* pixmap() const;

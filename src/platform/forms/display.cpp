@@ -31,8 +31,9 @@ const char* env(const char* name) {
     return v && *v ? v : nullptr;
 }
 
-// The platform plugins Qt is about to try, in order, read as Qt reads them:
-// the last -platform, else QT_QPA_PLATFORM, else Wayland first in a Wayland
+} // namespace
+
+// The last -platform, else QT_QPA_PLATFORM, else Wayland first in a Wayland
 // session, then xcb.
 std::vector<std::string> platforms(int argc, char** argv) {
     std::string list;
@@ -61,6 +62,8 @@ std::vector<std::string> platforms(int argc, char** argv) {
     }
     return names;
 }
+
+namespace {
 
 std::string xDisplayName(int argc, char** argv) {
     std::string name;

@@ -7,7 +7,14 @@
 //   watchConnecting(args)  QApplication app(...)  watchConnection()  ...  unwatch()
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace display {
+
+// The platform plugins Qt is about to try, in order, read as Qt reads them
+// from its arguments (argc/argv) and the environment.
+std::vector<std::string> platforms(int argc, char** argv);
 
 // Before the QApplication is built from argc/argv (Qt's arguments only): a
 // failure to connect while it is built says what was tried and exits. Qt's

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/font_setup.h"
 
+#include <QFontDatabase>
+#include <QStringList>
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
@@ -14,16 +17,25 @@ namespace {
 // keeps the thread within the address space the start-up check allowed for.
 constexpr std::size_t StackBytes = 512 * 1024;
 
-void* readConfiguration(void*) {
-    // Loaded once per process: Qt's own FcInit then returns at once.
-    FcInit();
-    return nullptr;
-}
-
 } // namespace
 
 bool canReadFontsAside(const char* startupId, bool addressSpaceLimited) {
     return startupId == nullptr && !addressSpaceLimited;
+}
+
+void* FontSetUp::run(void* self) {
+    auto& s = *static_cast<FontSetUp*>(self);
+    // Loaded once per process: Qt's own FcInit then returns at once.
+    FcInit();
+    std::unique_lock<std::mutex> held(s.lock_);
+    s.configured_ = true;
+    s.changed_.notify_all();
+    s.changed_.wait(held, [&s] { return s.told_; });
+    const bool list = s.list_;
+    held.unlock();
+    if (list)
+        QFontDatabase::families();
+    return nullptr;
 }
 
 FontSetUp::FontSetUp() {
@@ -35,13 +47,32 @@ FontSetUp::FontSetUp() {
     if (pthread_attr_init(&attr) != 0)
         return;
     pthread_attr_setstacksize(&attr, StackBytes);
-    running_ = pthread_create(&thread_, &attr, readConfiguration, nullptr) == 0;
+    running_ = pthread_create(&thread_, &attr, run, this) == 0;
     pthread_attr_destroy(&attr);
+}
+
+void FontSetUp::listFamilies() {
+    const std::lock_guard<std::mutex> held(lock_);
+    if (!told_)
+        list_ = told_ = true;
+    changed_.notify_all();
 }
 
 void FontSetUp::wait() {
     if (!running_)
         return;
+    std::unique_lock<std::mutex> held(lock_);
+    changed_.wait(held, [this] { return configured_; });
+}
+
+void FontSetUp::end() {
+    if (!running_)
+        return;
+    {
+        const std::lock_guard<std::mutex> held(lock_);
+        told_ = true;
+        changed_.notify_all();
+    }
     pthread_join(thread_, nullptr);
     running_ = false;
 }
