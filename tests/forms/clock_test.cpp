@@ -799,6 +799,43 @@ TEST_F(ClockTest, ClockInTheStartWindowOpensBothBesideIt) {
     EXPECT_NEAR(o.left(), m.left() - o.width() / 2, 15) << "not moved back";
 }
 
+// The Clock button asks for the strip's focus, then for the setup window's. A
+// manager that acts on the strip's request after it focused the setup window
+// (xfwm4 under load) leaves the keyboard on the strip: the setup window is
+// asked for again, once, and never after the user has pressed a key or a
+// button.
+TEST_F(ClockTest, TheFocusTheManagerLeavesOnTheStripGoesBackToTheSetupWindowOnce) {
+    struct Case {
+        const char* name;
+        bool userFirst; // a key pressed before the manager moves the focus
+        bool again;     // the setup window asked for once more
+    };
+    for (const Case& k :
+         {Case{"the manager alone", false, true}, Case{"after the user's key", true, false}}) {
+        SCOPED_TRACE(k.name);
+        marne1& m = startWindow();
+        m.Command2.press();
+        QWidget* strip = windowOf(form<FRM_Clock>());
+        QWidget* setup = windowOf(form<FRM_Opts>());
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == setup; }));
+        if (k.userFirst)
+            QTest::keyClick(setup, Qt::Key_Shift);
+        strip->activateWindow(); // the manager, acting on the strip's request last
+        settle();
+        QWidget* expected = k.again ? setup : strip;
+        EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == expected; }));
+        settle();
+        EXPECT_EQ(QApplication::activeWindow(), expected);
+        if (k.again) {
+            strip->activateWindow(); // once only: no fight with the manager
+            EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == strip; }));
+            settle();
+            EXPECT_EQ(QApplication::activeWindow(), strip);
+        }
+        forms::shutdown();
+    }
+}
+
 TEST_F(ClockTest, OptionsWithTheClockClosedOpensTheClockFirst) {
     marne1& m = startWindowAfterTheClockClosed();
     ASSERT_FALSE(isLoaded<FRM_Clock>());
