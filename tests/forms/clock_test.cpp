@@ -802,16 +802,14 @@ TEST_F(ClockTest, ClockInTheStartWindowOpensBothBesideIt) {
 // The Clock button asks for the strip's focus, then for the setup window's. A
 // manager that acts on the strip's request after it focused the setup window
 // (xfwm4 under load) leaves the keyboard on the strip: the setup window is
-// asked for again, once, and never after the user has pressed a key or a
-// button.
-TEST_F(ClockTest, TheFocusTheManagerLeavesOnTheStripGoesBackToTheSetupWindowOnce) {
+// asked for again, never after the user has pressed a key or a button, and
+// not for ever against a manager that insists.
+TEST_F(ClockTest, TheFocusTheManagerLeavesOnTheStripGoesBackToTheSetupWindow) {
     struct Case {
         const char* name;
         bool userFirst; // a key pressed before the manager moves the focus
-        bool again;     // the setup window asked for once more
     };
-    for (const Case& k :
-         {Case{"the manager alone", false, true}, Case{"after the user's key", true, false}}) {
+    for (const Case& k : {Case{"the manager alone", false}, Case{"after the user's key", true}}) {
         SCOPED_TRACE(k.name);
         marne1& m = startWindow();
         m.Command2.press();
@@ -820,18 +818,21 @@ TEST_F(ClockTest, TheFocusTheManagerLeavesOnTheStripGoesBackToTheSetupWindowOnce
         ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == setup; }));
         if (k.userFirst)
             QTest::keyClick(setup, Qt::Key_Shift);
-        strip->activateWindow(); // the manager, acting on the strip's request last
-        settle();
-        QWidget* expected = k.again ? setup : strip;
-        EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == expected; }));
-        settle();
-        EXPECT_EQ(QApplication::activeWindow(), expected);
-        if (k.again) {
-            strip->activateWindow(); // once only: no fight with the manager
-            EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == strip; }));
+        // The manager, acting on the strip's request last, and again each
+        // time the focus went back, until it is left where it put it.
+        int backs = 0;
+        for (int round = 0; round < 10; ++round) {
+            strip->activateWindow();
             settle();
-            EXPECT_EQ(QApplication::activeWindow(), strip);
+            if (!waitFor([&] { return QApplication::activeWindow() == setup; }))
+                break;
+            ++backs;
         }
+        EXPECT_EQ(QApplication::activeWindow(), strip);
+        if (k.userFirst)
+            EXPECT_EQ(backs, 0);
+        else
+            EXPECT_TRUE(backs > 0 && backs < 10) << backs;
         forms::shutdown();
     }
 }

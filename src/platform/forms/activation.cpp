@@ -20,6 +20,9 @@ namespace {
 // manager's doing. The race lasts milliseconds; this bounds a heavily loaded
 // machine.
 constexpr auto StrayFocusWithin = std::chrono::seconds(1);
+// A request asked again can meet the same race; a manager that keeps moving
+// the focus there on its own is left to it after this many.
+constexpr int AsksAgain = 3;
 
 class Requests final : public QObject {
   public:
@@ -39,17 +42,21 @@ class Requests final : public QObject {
         if (meant_ && meant_ != &w)
             earlier_.push_back(meant_);
         meant_ = &w;
+        if (!earlier_.empty())
+            arm();
         w.activateWindow();
     }
 
   private:
-    void close() {
-        open_ = false;
-        if (earlier_.empty() || !meant_)
-            return;
-        armed_ = true;
+    void close() { open_ = false; }
+
+    // From the second request on: the manager may act on them while the
+    // event loop still has the rest of the turn to run.
+    void arm() {
+        if (!std::exchange(armed_, true))
+            qApp->installEventFilter(this);
         until_ = std::chrono::steady_clock::now() + StrayFocusWithin;
-        qApp->installEventFilter(this);
+        asksLeft_ = AsksAgain;
     }
 
     void disarm() {
@@ -87,23 +94,28 @@ class Requests final : public QObject {
         }
         // Decided once the events already read are delivered: a click that
         // moved the focus reaches us just after the focus does.
-        if (isEarlier(focus))
+        if (isEarlier(focus) && !std::exchange(deciding_, true))
             QMetaObject::invokeMethod(
                 this, [this] { decide(); }, Qt::QueuedConnection);
     }
 
     void decide() {
+        deciding_ = false;
         if (!armed_ || !isEarlier(QGuiApplication::focusWindow()))
             return;
-        const QPointer<QWidget> meant = meant_;
-        const bool held = QGuiApplication::mouseButtons() != Qt::NoButton;
-        disarm(); // once: no fight with a manager that insists
-        if (!held && meant && meant->isVisible())
-            meant->activateWindow();
+        if (QGuiApplication::mouseButtons() != Qt::NoButton || !meant_ || !meant_->isVisible()) {
+            disarm();
+            return;
+        }
+        if (--asksLeft_ == 0)
+            disarm(); // no fight with a manager that insists
+        meant_->activateWindow();
     }
 
     bool open_ = false;
     bool armed_ = false;
+    int asksLeft_ = 0;
+    bool deciding_ = false;
     QPointer<QWidget> meant_;
     std::vector<QPointer<QWidget>> earlier_;
     std::chrono::steady_clock::time_point until_;
