@@ -7,7 +7,7 @@
 // load reads both requests before it has seen the focus of the first move,
 // takes the last request for a window that has the focus already, and leaves
 // the keyboard on the earlier window. When the focus lands on such an earlier
-// window without the user, the window meant is asked for once more.
+// window without the user, the window meant is asked for again.
 #pragma once
 
 class QWidget;
