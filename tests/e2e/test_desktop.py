@@ -73,6 +73,10 @@ class Focus(MarneTest):
         self.click(start, *CLOCK)
         setup = self.find("Clock Setup")
         self.until(lambda: self.focused() == setup, message="Clock Setup's focus")
+        # The strip's request may still be acted on after the manager focused
+        # Clock Setup (xfwm4 under load): the focus must come back and stay.
+        self.answered(setup)
+        self.until(lambda: self.focused() == setup, message="Clock Setup's focus to stay")
 
 
 class PlacedAtScale(MarneTest):

@@ -12,6 +12,7 @@
 #include "clock/frm_clock.h"
 #include "clock/frm_opts.h"
 #include "platform/forms/system.h"
+#include "platform/forms/testing.h"
 #include "runtime/builtins.h"
 #include "runtime/end_signals.h"
 #include "runtime/folder_lock.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -835,6 +837,54 @@ TEST_F(ClockTest, ClockInTheStartWindowOpensBothBesideIt) {
     EXPECT_EQ(&form<FRM_Clock>(), first);
     EXPECT_EQ(&form<FRM_Opts>(), &o);
     EXPECT_NEAR(o.left(), m.left() - o.width() / 2, 15) << "not moved back";
+}
+
+// The Clock button asks for the strip's focus, then for the setup window's. A
+// manager that acts on the strip's request after it focused the setup window
+// (xfwm4 under load) hands the strip the focus with a time no later than the
+// setup window's: the setup window is asked for again, not for ever against
+// a manager that insists. A later time is the user's choice through the
+// manager, and a key pressed in the program is the user's too.
+TEST_F(ClockTest, AStaleFocusTheManagerHandsTheStripGoesBackToTheSetupWindow) {
+    constexpr std::uint32_t setupGiven = 5000;
+    struct Case {
+        const char* name;
+        std::uint32_t stripGiven; // the strip's hand-over
+        bool userFirst;           // a key pressed before it
+        bool back;
+    };
+    for (const Case& k : {Case{"at the setup window's time", setupGiven, false, true},
+                          Case{"before it", setupGiven - 40, false, true},
+                          Case{"later: the user's choice", setupGiven + 40, false, false},
+                          Case{"after the user's key", setupGiven, true, false}}) {
+        SCOPED_TRACE(k.name);
+        marne1& m = startWindow();
+        m.Command2.press();
+        QWidget* strip = windowOf(form<FRM_Clock>());
+        QWidget* setup = windowOf(form<FRM_Opts>());
+        qt::managerGaveFocus(form<FRM_Opts>(), setupGiven);
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == setup; }));
+        if (k.userFirst)
+            QTest::keyClick(setup, Qt::Key_Shift);
+        // The manager hands the strip the focus, and again each time it went
+        // back, until it is left where the manager put it.
+        int backs = 0;
+        for (int round = 0; round < 10; ++round) {
+            qt::managerGaveFocus(form<FRM_Clock>(), k.stripGiven);
+            strip->activateWindow();
+            for (int turns = 0; turns < 3; ++turns)
+                settle(); // the focus moved, the decision, the request
+            if (QApplication::activeWindow() != setup)
+                break;
+            ++backs;
+        }
+        EXPECT_EQ(QApplication::activeWindow(), strip);
+        if (k.back)
+            EXPECT_TRUE(backs > 0 && backs < 10) << backs;
+        else
+            EXPECT_EQ(backs, 0);
+        forms::shutdown();
+    }
 }
 
 TEST_F(ClockTest, OptionsWithTheClockClosedOpensTheClockFirst) {

@@ -3,6 +3,7 @@
 // the control drag of a forms runtime (not Qt's QDrag: the dragged thing is a
 // control, and only the program's own controls can be drop targets).
 #include "platform/forms/engine.h"
+#include "platform/forms/activation.h"
 #include "platform/forms/testing.h"
 #include "platform/forms/widgets.h"
 #include "platform/forms/window_manager.h"
@@ -150,7 +151,7 @@ void Engine::showModeless(Form& f) {
     if (!w->isVisible())
         w->show();
     w->raise();
-    w->activateWindow();
+    activate(*w);
     if (first) {
         f.shownOnce_ = true;
         f.focusFirst();

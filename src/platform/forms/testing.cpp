@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/testing.h"
+#include "platform/forms/activation.h"
 #include "platform/forms/widgets.h"
 
 namespace forms::qt {
@@ -14,6 +15,10 @@ QWidget* windowOf(const Form& f) {
 
 QWidget* surfaceOf(const Form& f) {
     return detail::surfaceOf(f);
+}
+
+void managerGaveFocus(const Form& f, std::uint32_t time) {
+    detail::managerGaveFocus(*detail::windowOf(f), time);
 }
 
 } // namespace forms::qt

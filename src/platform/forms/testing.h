@@ -7,6 +7,8 @@
 #include "platform/forms/form.h"
 #include "platform/forms/text_area.h"
 
+#include <cstdint>
+
 class QWidget;
 
 namespace forms::qt {
@@ -17,5 +19,7 @@ QWidget* surfaceOf(const Form& f);
 // As on a Wayland display: the compositor places the windows
 // (Screen::placesWindows() is false) until called again with false.
 void pretendPlacedByCompositor(bool on);
+// As the window manager's WM_TAKE_FOCUS: it hands f the focus at a server time.
+void managerGaveFocus(const Form& f, std::uint32_t time);
 
 } // namespace forms::qt
