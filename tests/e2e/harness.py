@@ -529,9 +529,10 @@ class MarneTest(unittest.TestCase):
 
     def places_as_asked(self):
         """Whether windows go where they ask to be: bare, or under a manager
-        that takes a client's moves (_NET_MOVERESIZE_WINDOW). sway's XWayland
-        manager takes none: it centres every floating window as it maps it,
-        and again at each move the window asks for."""
+        that takes a client's moves (_NET_MOVERESIZE_WINDOW). sway's and
+        weston's XWayland managers take none: sway centres every floating
+        window as it maps it, and again at each move the window asks for;
+        weston keeps a window where it was at the map request."""
         return not self.wm or self.manager_supports("_NET_MOVERESIZE_WINDOW")
 
     def honours_above(self):

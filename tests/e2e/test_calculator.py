@@ -71,7 +71,7 @@ class Calculator(MarneTest):
         # The About window of the start closed first; then the calculator, kept
         # above other windows, moved to the screen's corner, where About opens.
         if not self.places_as_asked():
-            self.skipTest("the manager centres every window: the start window covers About, no move is kept")
+            self.skipTest("the manager places every window itself: the start window covers About, no move is kept")
         first = self.find("About")
         self.click(first, *ABOUT_OK)
         self.until(lambda: not self.visible("About"), message="the first About window to close")
@@ -156,7 +156,7 @@ class Calculator(MarneTest):
     def test_display_dragged_into_the_start_windows_text_box(self):
         # A point of Text1 that the calculator, centred on the start window's left edge, leaves free.
         if not self.places_as_asked():
-            self.skipTest("the manager centres every window: the calculator covers the text box")
+            self.skipTest("the manager places every window itself: the calculator covers the text box")
         text1 = (px(TEXT1[0] + TEXT1[2]) - 40, px(TEXT1[1]) + 40)
         self.click(self.start, *text1)
         self.keys("ctrl+End")  # the drop goes in at the caret

@@ -39,7 +39,7 @@ class MonthCalendar(MarneTest):
         self.click(start, *CALENDAR)
         cal = self.find("Calendar")
         if not self.places_as_asked():
-            self.skipTest("the manager centres every window it maps")
+            self.skipTest("the manager places every window it maps itself")
         sx, sy, _, _ = self.frame(start)
         cx, cy, cw, _ = self.frame(cal)
         self.assertEqual(cy, sy)

@@ -87,7 +87,7 @@ class PlacedAtScale(MarneTest):
     def setUp(self):
         super().setUp()
         if not self.places_as_asked():
-            self.skipTest("the manager centres every window it maps")
+            self.skipTest("the manager places every window it maps itself")
 
     def test_the_about_window_opens_at_its_place_at_scale_2(self):
         about = self.find("About")

@@ -106,7 +106,7 @@ class TitleBars(MarneTest):
         for caption, opener, box in WINDOWS:
             if opener:
                 if not self.places_as_asked():
-                    self.skipTest("the manager centres every window: the last opened covers the buttons")
+                    self.skipTest("the manager places every window itself: the last opened covers the buttons")
                 self.click(start, *opener)
             wid = self.find(caption)
             with self.subTest(window=caption):
