@@ -27,6 +27,10 @@ import tempfile
 import time
 import unittest
 
+# The tests send marne every ending signal. Started under nohup, the tests
+# would hand marne a hang-up already ignored, which marne rightly keeps so.
+signal.signal(signal.SIGHUP, signal.SIG_DFL)
+
 BINARY = os.environ.get("MARNE_BINARY", "build/marne")
 WM = os.environ.get("MARNE_E2E_WM", "")
 TWIPS = 15  # twips per pixel
