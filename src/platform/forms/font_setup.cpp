@@ -38,17 +38,23 @@ void* FontSetUp::run(void* self) {
     return nullptr;
 }
 
-FontSetUp::FontSetUp() {
+bool startAside(pthread_t& thread, void* (*run)(void*), void* arg, std::size_t stackBytes) {
     rlimit space{};
     const bool limited = ::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur != RLIM_INFINITY;
     if (!canReadFontsAside(std::getenv("DESKTOP_STARTUP_ID"), limited))
-        return;
+        return false;
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
-        return;
-    pthread_attr_setstacksize(&attr, StackBytes);
-    running_ = pthread_create(&thread_, &attr, run, this) == 0;
+        return false;
+    pthread_attr_setstacksize(&attr, stackBytes);
+    const bool started = pthread_create(&thread, &attr, run, arg) == 0;
     pthread_attr_destroy(&attr);
+    return started;
+}
+
+FontSetUp::FontSetUp() {
+    // In the body: the thread uses the lock and flags as soon as it runs.
+    running_ = startAside(thread_, run, this, StackBytes);
 }
 
 void FontSetUp::listFamilies() {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <pthread.h>
 
@@ -26,6 +27,11 @@ namespace forms {
 // allocates an arena of its own, 64 MiB of address space held to the end: under
 // a limit of address space that is room the windows would miss.
 bool canReadFontsAside(const char* startupId, bool addressSpaceLimited);
+
+// Starts run(arg) on a thread of stackBytes where canReadFontsAside allows a
+// thread beside Qt's start (this process's start-up id and address-space
+// limit); false when none began.
+bool startAside(pthread_t& thread, void* (*run)(void*), void* arg, std::size_t stackBytes);
 
 class FontSetUp {
   public:

@@ -7,9 +7,7 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdlib>
 #include <dlfcn.h>
-#include <sys/resource.h>
 
 namespace forms {
 
@@ -52,16 +50,7 @@ std::vector<std::string> librariesAhead(const std::vector<std::string>& platform
 
 LibrariesAhead::LibrariesAhead(const std::vector<std::string>& platforms)
     : files_(librariesAhead(platforms, qtCoreFile())) {
-    rlimit space{};
-    const bool limited = ::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur != RLIM_INFINITY;
-    if (files_.empty() || !canReadFontsAside(std::getenv("DESKTOP_STARTUP_ID"), limited))
-        return;
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0)
-        return;
-    pthread_attr_setstacksize(&attr, StackBytes);
-    running_ = pthread_create(&thread_, &attr, open, &files_) == 0;
-    pthread_attr_destroy(&attr);
+    running_ = !files_.empty() && startAside(thread_, open, &files_, StackBytes);
 }
 
 void LibrariesAhead::wait() {
