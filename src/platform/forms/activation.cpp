@@ -28,15 +28,7 @@ constexpr int AsksAgain = 3;
 
 class Requests final : public QObject, public QAbstractNativeEventFilter {
   public:
-    Requests() {
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, &Requests::focusMoved);
-        if (xcb_connection_t* c = x11::connection()) {
-            const auto found = x11::atoms(c, {"WM_PROTOCOLS", "WM_TAKE_FOCUS"});
-            protocols_ = found[0];
-            takeFocus_ = found[1];
-            qApp->installNativeEventFilter(this);
-        }
-    }
+    Requests() { connect(qApp, &QGuiApplication::focusWindowChanged, this, &Requests::focusMoved); }
 
     void ask(QWidget& w) {
         // The requests of one turn of the event loop belong together.
@@ -75,10 +67,23 @@ class Requests final : public QObject, public QAbstractNativeEventFilter {
     void arm() {
         if (!std::exchange(armed_, true))
             qApp->installEventFilter(this);
+        watchHandOvers();
         until_ = std::chrono::steady_clock::now() + StrayFocusWithin;
         asksLeft_ = AsksAgain;
         meantGiven_.reset();
         stray_ = nullptr;
+    }
+
+    // Only once two requests meet: a lone window costs no round trip.
+    void watchHandOvers() {
+        xcb_connection_t* c = watching_ ? nullptr : x11::connection();
+        if (!c)
+            return;
+        watching_ = true;
+        const auto found = x11::atoms(c, {"WM_PROTOCOLS", "WM_TAKE_FOCUS"});
+        protocols_ = found[0];
+        takeFocus_ = found[1];
+        qApp->installNativeEventFilter(this);
     }
 
     void disarm() {
@@ -178,6 +183,7 @@ class Requests final : public QObject, public QAbstractNativeEventFilter {
     bool open_ = false;
     bool armed_ = false;
     bool deciding_ = false;
+    bool watching_ = false;
     int asksLeft_ = 0;
     QPointer<QWidget> meant_;
     std::vector<QPointer<QWidget>> earlier_;
