@@ -110,6 +110,16 @@ def run_until_shown(display, args, env, hang_guard, preexec_fn=None):
     return p.returncode, err, shown
 
 
+def end_process(p):
+    """Ends p if it still runs, waits for it and closes its pipes."""
+    if p.poll() is None:
+        p.kill()
+    p.wait(timeout=10)
+    for pipe in (p.stdin, p.stdout, p.stderr):
+        if pipe:
+            pipe.close()
+
+
 def bind_refusal(source, target):
     """Why `source` cannot be bound over `target` in a private mount
     namespace here (unshare --mount needs root or CAP_SYS_ADMIN); None when
@@ -357,12 +367,7 @@ class MarneTest(unittest.TestCase):
                                 stderr=subprocess.PIPE, text=True)
 
     def end_program(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait(timeout=10)
-        for pipe in (self.proc.stdout, self.proc.stderr):
-            if pipe:
-                pipe.close()
+        end_process(self.proc)
 
     def services(self):
         """Started on the display before marne; returns what marne's environment
@@ -379,9 +384,7 @@ class MarneTest(unittest.TestCase):
             for button in ("1", "2", "3"):
                 self.mouse("mouseup", button)
         for serving in self.serving:
-            if serving.poll() is None:
-                serving.kill()
-            serving.wait(timeout=10)
+            end_process(serving)
         self.close_display()
         self.ended = True
 

@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, MarneTest, bind_refusal
+from harness import BINARY, MarneTest, bind_refusal, end_process
 
 TICK = 2.0  # seconds between the clock's redraws
 # The free figures the strip goes through, a tick each: back and forth, as
@@ -66,10 +66,7 @@ class ClockPixels(MarneTest):
 
     def end_others(self):
         for p in self.others:
-            if p.poll() is None:
-                p.kill()
-            p.wait(timeout=10)
-            p.stderr.close()
+            end_process(p)
         self.others = []
 
     def strip_of(self, proc):

@@ -12,7 +12,7 @@ import subprocess
 import unittest
 
 import layouts
-from harness import MarneTest, centre
+from harness import MarneTest, centre, end_process
 
 CLOCK = centre(layouts.captioned("marne1", "Clock"))  # the start window's Clock button
 NAVY = (0, 0, 128)
@@ -29,11 +29,7 @@ class OneClock(MarneTest):
 
     def tearDown(self):
         for p in self.others:
-            if p.poll() is None:
-                p.kill()
-            p.wait(timeout=10)
-            p.stdout.close()
-            p.stderr.close()
+            end_process(p)
         super().tearDown()
 
     def start(self, *args):

@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import MarneTest
+from harness import MarneTest, end_process
 
 GREY = (192, 192, 192)  # the strip's background without CLOCK.INI
 ATTACKER = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
@@ -36,9 +36,7 @@ class OtherUsers(MarneTest):
 
     def end_program(self):
         for p in self.attackers + self.clocks:
-            if p.poll() is None:
-                p.kill()
-            p.communicate(timeout=10)
+            end_process(p)
         for mount in self.mounts:
             subprocess.run(["umount", mount], check=True)
 
